@@ -1,0 +1,7 @@
+#include "texts/Texts.h"
+
+namespace Texts {
+
+const QString ConfigNotFound = QStringLiteral("Konfiguračný súbor nebol nájdený.");
+
+} // namespace Texts
