@@ -58,6 +58,8 @@ public:
     quint32 AppVer() const { return FAppVer; }
     // "1.05" style text.
     QString AppVerStr() const { return FAppVerStr; }
+    // Major as is, a point, minor with at least two digits: 1 and 5 give "1.05".
+    static QString FormatVersion(quint32 AMajor, quint32 AMinor);
 
     bool DebugLog() const { return FDebugLog; }
     void SetDebugLog(bool A) { FDebugLog = A; }
@@ -84,7 +86,10 @@ public:
 
     // Card number decoding by reader type (card reader module).
     int CardNumberLength() const;
+    // How many leading characters CardNumberNullBits(ACardNumber) replaces by "0".
     int CardNumberNullBits() const;
+    // ACardNumber with its high bytes zeroed for the "4B"/"3B" reader types.
+    QString CardNumberNullBits(const QString &ACardNumber) const;
 
     // Full path of the executable this configuration belongs to.
     QString ExePath() const { return FExePath; }
