@@ -21,3 +21,7 @@ QString DayNameShort(TDate ADate);
 QString DayNameLong(TDate ADate);
 QString MonthName(int AMonth);
 QString JoinNonEmpty(const QString &AFirst, const QString &ASeparator, const QString &ASecond);
+
+// Reloads the canteen list from the server and activates the configured canteen
+// (defined with the data module in server/RESTSynchroModule.cpp).
+void LoadCanteens();
