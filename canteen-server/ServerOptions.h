@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+// Command line of canteen-server.
+struct ServerOptions
+{
+    QString dbPath = QStringLiteral("canteen.db");
+    QString filesDir; // empty: "files" beside the database
+    QHostAddress host = QHostAddress::LocalHost;
+    quint16 port = 8080;
+    bool demo = false;
+    QString terminal = QStringLiteral("T01");
+    QString password = QStringLiteral("heslo123");
+    bool terminalGiven = false;
+
+    // Parses AArguments (without the program name); false with AError on a bad option.
+    bool parse(const QStringList &AArguments, QString &AError);
+    QString filesRoot() const;
+    static QString usage();
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// One HTTP answer of the canteen server: status, media type and body.
+struct ServerReply
+{
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+
+    static ServerReply xml(const QByteArray &ADocument)
+    {
+        return {200, "application/xml; charset=UTF-8", ADocument};
+    }
+    static ServerReply bytes(const QByteArray &AData)
+    {
+        return {200, "application/octet-stream", AData};
+    }
+    static ServerReply text(int AStatus, const QString &AText)
+    {
+        return {AStatus, "text/plain; charset=UTF-8", AText.toUtf8()};
+    }
+    // A refusal the terminal shows to the customer.
+    static ServerReply refused(const QString &AText) { return text(500, AText); }
+    static ServerReply badRequest(const QString &AText) { return text(400, AText); }
+};
