@@ -60,20 +60,41 @@ public:
         FPort = 0;
         FDir = std::make_unique<QTemporaryDir>();
         if (!FDir->isValid())
-            return fail(
-                QStringLiteral("cannot create a temporary folder: %1").arg(FDir->errorString()));
+            return fail(QStringLiteral("cannot create a temporary folder: %1")
+                            .arg(FDir->errorString()));
         if (qEnvironmentVariableIntValue("CANTEEN_SERVER_KEEP") != 0)
             FDir->setAutoRemove(false);
+        FExtraArguments = AExtraArguments;
+        return launch(0, ATimeoutMs);
+    }
+
+    // Stops the server and starts it again on the same port with the same database and
+    // files, as after a server restart the kiosk did not see coming.
+    bool restart(int ATimeoutMs = 30000)
+    {
+        const quint16 port = FLastPort;
+        stop();
+        FError.clear();
+        if (!FDir || port == 0)
+            return fail(QStringLiteral("restart() needs a server started before"));
+        return launch(port, ATimeoutMs);
+    }
+
+private:
+    bool launch(quint16 APort, int ATimeoutMs)
+    {
         FProcess = std::make_unique<QProcess>();
         FProcess->setProgram(QStringLiteral(CANTEEN_SERVER_EXE));
         FProcess->setArguments(
             QStringList{QStringLiteral("--db"), dbPath(), QStringLiteral("--files"), filesDir(),
-                        QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--demo"),
+                        QStringLiteral("--port"), QString::number(APort), QStringLiteral("--demo"),
                         QStringLiteral("--terminal"), FTerminalCode, QStringLiteral("--password"),
                         FTerminalPassword} +
-            AExtraArguments);
+            FExtraArguments);
         FProcess->setStandardOutputFile(stdoutPath());
-        FProcess->setStandardErrorFile(logPath());
+        // A restart keeps the earlier log lines.
+        FProcess->setStandardErrorFile(logPath(), APort == 0 ? QIODevice::Truncate
+                                                             : QIODevice::Append);
         FProcess->start();
         if (!FProcess->waitForStarted(10000))
             return fail(QStringLiteral("cannot start %1: %2")
@@ -92,6 +113,7 @@ public:
                     if (port == 0 || port > 65535)
                         return fail(QStringLiteral("unreadable listening line: %1").arg(first));
                     FPort = static_cast<quint16>(port);
+                    FLastPort = FPort;
                     return true;
                 }
             }
@@ -104,6 +126,7 @@ public:
             QStringLiteral("canteen-server did not report listening within %1 ms").arg(ATimeoutMs));
     }
 
+public:
     // Asks the server to end (SIGTERM) and kills it when it does not within ATimeoutMs.
     // Returns the exit code, or -1 when it had to be killed or was not running.
     int stop(int ATimeoutMs = 5000)
@@ -223,5 +246,7 @@ private:
     std::unique_ptr<QTemporaryDir> FDir;
     std::unique_ptr<QProcess> FProcess;
     quint16 FPort = 0;
+    quint16 FLastPort = 0;
+    QStringList FExtraArguments;
     QString FError;
 };

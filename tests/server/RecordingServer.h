@@ -1,0 +1,137 @@
+#pragma once
+
+// A tiny HTTP endpoint on 127.0.0.1 for tests. It runs on a thread of its own, because the
+// data requests block the test's main thread while they wait for the answer. It records
+// every request and answers with whatever the handler returns; an empty answer keeps the
+// connection open without replying (a server that never answers).
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <functional>
+
+struct TRecordedRequest
+{
+    QByteArray Method;
+    QByteArray Target;                     // path and query exactly as sent
+    QHash<QByteArray, QByteArray> Headers; // names in lower case
+
+    QByteArray Path() const
+    {
+        return Target.left(Target.indexOf('?') < 0 ? Target.size() : Target.indexOf('?'));
+    }
+    QByteArray Query() const
+    {
+        const qsizetype q = Target.indexOf('?');
+        return q < 0 ? QByteArray() : Target.mid(q + 1);
+    }
+};
+
+class TRecordingServer
+{
+public:
+    using THandler = std::function<QByteArray(const TRecordedRequest &)>;
+
+    static QByteArray Answer(int AStatus, const QByteArray &AContentType, const QByteArray &ABody,
+                             const QByteArray &AExtraHeaders = QByteArray())
+    {
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(AStatus) + " Status\r\n";
+        if (!AContentType.isEmpty())
+            out += "Content-Type: " + AContentType + "\r\n";
+        out += AExtraHeaders;
+        out += "Content-Length: " + QByteArray::number(ABody.size()) + "\r\n";
+        out += "Connection: close\r\n\r\n";
+        return out + ABody;
+    }
+
+    explicit TRecordingServer(THandler AHandler)
+        : FHandler(std::move(AHandler))
+    {
+        FContext = new QObject;
+        FContext->moveToThread(&FThread);
+        QObject::connect(&FThread, &QThread::finished, FContext, &QObject::deleteLater);
+        FThread.start();
+        QMetaObject::invokeMethod(
+            FContext,
+            [this] {
+                FServer = new QTcpServer(FContext);
+                FServer->listen(QHostAddress::LocalHost, 0);
+                FPort = FServer->serverPort();
+                QObject::connect(FServer, &QTcpServer::newConnection, FContext, [this] {
+                    while (QTcpSocket *socket = FServer->nextPendingConnection())
+                        Serve(socket);
+                });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+    ~TRecordingServer()
+    {
+        QMetaObject::invokeMethod(
+            FContext,
+            [this] {
+                const auto children = FContext->children();
+                qDeleteAll(children);
+            },
+            Qt::BlockingQueuedConnection);
+        FThread.quit();
+        FThread.wait();
+    }
+
+    quint16 Port() const { return FPort; }
+
+    QList<TRecordedRequest> Requests() const
+    {
+        QMutexLocker lock(&FMutex);
+        return FRequests;
+    }
+
+private:
+    void Serve(QTcpSocket *ASocket)
+    {
+        ASocket->setParent(FContext);
+        QObject::connect(ASocket, &QTcpSocket::readyRead, FContext, [this, ASocket] {
+            QByteArray &buffer = FBuffers[ASocket];
+            buffer += ASocket->readAll();
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            TRecordedRequest request;
+            const QList<QByteArray> lines = buffer.left(end).split('\n');
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            request.Method = first.value(0);
+            request.Target = first.value(1);
+            for (int i = 1; i < lines.size(); ++i) {
+                const qsizetype colon = lines.at(i).indexOf(':');
+                if (colon > 0)
+                    request.Headers.insert(lines.at(i).left(colon).trimmed().toLower(),
+                                           lines.at(i).mid(colon + 1).trimmed());
+            }
+            buffer.clear();
+            {
+                QMutexLocker lock(&FMutex);
+                FRequests.append(request);
+            }
+            const QByteArray answer = FHandler(request);
+            if (answer.isEmpty())
+                return; // never answer
+            ASocket->write(answer);
+            ASocket->disconnectFromHost();
+        });
+    }
+
+    THandler FHandler;
+    QThread FThread;
+    QObject *FContext = nullptr; // lives in FThread
+    QTcpServer *FServer = nullptr;
+    quint16 FPort = 0;
+    QHash<QTcpSocket *, QByteArray> FBuffers;
+    mutable QMutex FMutex;
+    QList<TRecordedRequest> FRequests;
+};
