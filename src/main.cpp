@@ -1,4 +1,8 @@
-int main()
+#include "ui/AppEntry.h"
+
+int main(int argc, char *argv[])
 {
-    return 0;
+    DisableVirtualKeyboard();
+    TPlateWiseApplication app(argc, argv);
+    return RunPlateWise(app);
 }

@@ -52,4 +52,39 @@ const QString MainWaitingForConnection = QStringLiteral("ČAKÁ SA NA OBNOVENIE 
 const QString UnknownCard = QStringLiteral("Neznáma karta (%1).");
 const QString HelpCaption = QStringLiteral("Nápoveda");
 
+// Order screen
+const QString OrderCardFirst = QStringLiteral("Najprv priložte kartu až potom vyberte jedlo!");
+const QString OrderCaptionDay = QStringLiteral("Deň");
+const QString OrderCaptionMonth = QStringLiteral("Mes.");
+const QString OrderCaptionTransfer = QStringLiteral("Prenos");
+const QString OrderCaptionPrice = QStringLiteral("Cena");
+const QString OrderAllergens = QStringLiteral("Alergény");
+const QString OrderNoFood = QStringLiteral("Žiadne jedlo nie je v ponuke.");
+const QString OrderBtnBack = QStringLiteral("Späť\r\n");
+const QString OrderBtnNext = QStringLiteral("Ďalej\r\n");
+const QString OrderBtnFinish = QStringLiteral("Ukončenie objednávky");
+const QString OrderBtnCancelOrder = QStringLiteral("Zrušiť objednávku");
+const QString OrderBtnRetryCard = QStringLiteral("Opakovať načítanie karty");
+const QString OrderCancelQuestion = QStringLiteral("Zrušiť objednávku?");
+const QString OrderUnknownPrice =
+    QStringLiteral("Neznáma cena pre zvolenú položku!\r\nKontaktujte správcu systému.");
+const QString OrderTotalCaption = QStringLiteral("Suma objednávky:");
+const QString OrderRemainingLimitCaption = QStringLiteral("Zostávajúci limit:");
+const QString OrderDayLimitExceeded = QStringLiteral("Prekročený denný limit!");
+const QString OrderNoFunds = QStringLiteral("Nedostatok prostriedkov!");
+const QString OrderMonthLimitExceeded = QStringLiteral("Prekročený mesačný limit!");
+const QString OrderEmpty = QStringLiteral("Prázdna objednávka...");
+const QString OrderOtherCustomer = QStringLiteral("Objednávka bola vytvorená pre iného zákazníka.");
+const QString OrderNotAllowed = QStringLiteral("Objednávanie nie je povolené!");
+const QString OrderThankYou = QStringLiteral("Ďakujeme za Vašu objednávku a prajeme dobrú chuť.");
+const QString OrderCannotComplete = QStringLiteral("Objednávku nie je možné dokončiť!");
+
+// Dish tile, meal and canteen selection, document viewer
+const QString TileAllergens = QStringLiteral("Alergény: ");
+const QString TileRemainsUnit = QStringLiteral(" ks");
+const QString BtnClose = QStringLiteral("Zatvoriť");
+const QString MealSelectCaption = QStringLiteral("Výber jedálneho lístka");
+const QString CanteenSelectCaption = QStringLiteral("Výber jedálne");
+const QString FileNotFound = QStringLiteral("Súbor neexistuje (%1).");
+
 } // namespace Texts

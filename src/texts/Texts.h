@@ -46,4 +46,38 @@ extern const QString MainWaitingForConnection;
 extern const QString UnknownCard; // %1 = the card number
 extern const QString HelpCaption;
 
+// Order screen: captions, notices, category buttons and the messages of picking and confirming
+extern const QString OrderCardFirst;
+extern const QString OrderCaptionDay;
+extern const QString OrderCaptionMonth;
+extern const QString OrderCaptionTransfer;
+extern const QString OrderCaptionPrice;
+extern const QString OrderAllergens;
+extern const QString OrderNoFood;
+extern const QString OrderBtnBack; // followed by the previous category's name
+extern const QString OrderBtnNext; // followed by the next category's name
+extern const QString OrderBtnFinish;
+extern const QString OrderBtnCancelOrder;
+extern const QString OrderBtnRetryCard;
+extern const QString OrderCancelQuestion;
+extern const QString OrderUnknownPrice;
+extern const QString OrderTotalCaption;
+extern const QString OrderRemainingLimitCaption;
+extern const QString OrderDayLimitExceeded;
+extern const QString OrderNoFunds;
+extern const QString OrderMonthLimitExceeded;
+extern const QString OrderEmpty;
+extern const QString OrderOtherCustomer;
+extern const QString OrderNotAllowed;
+extern const QString OrderThankYou;
+extern const QString OrderCannotComplete;
+
+// Dish tile, meal and canteen selection, document viewer
+extern const QString TileAllergens; // followed by the allergen list
+extern const QString TileRemainsUnit; // after the number of portions left
+extern const QString BtnClose;
+extern const QString MealSelectCaption;
+extern const QString CanteenSelectCaption;
+extern const QString FileNotFound; // %1 = the file name without its folder
+
 } // namespace Texts

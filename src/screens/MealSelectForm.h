@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/Types.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QWidget;
+
+// Modal dialog listing every meal period of Meals as a button, grouped by date, over the
+// whole main window. Created by its caller for one use: SelectMeal frees it afterwards.
+// While it exists it is the current instance in frmMealSelect.
+class TfrmMealSelect : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // AMainWindow (may be null: the window named frmMain, else the primary screen) gives
+    // the dialog's geometry.
+    explicit TfrmMealSelect(QWidget *AMainWindow = nullptr);
+    ~TfrmMealSelect() override;
+
+    // Shows the dialog modally starting at AMealIndex. True when it closed with OK (a meal
+    // button, the close button or the inactivity timeout), AMealIndex then holding the
+    // chosen index (unchanged unless a meal button was touched). Frees the dialog.
+    bool SelectMeal(int &AMealIndex);
+    // The inactivity timeout: closes with OK, keeping the index.
+    void AutoCancelTimeout();
+
+    int MealIndex() const { return FMealIndex; }
+    // The meal buttons in the order of Meals.
+    QList<QPushButton *> MealButtons() const { return FMealButtons; }
+    // The date blocks, top to bottom.
+    QList<QWidget *> DateBlocks() const { return FDateBlocks; }
+    // The caption of a meal button (its word-wrapped label).
+    static QString MealButtonText(const QPushButton *AButton);
+
+    TEventProc FAutoCancelStartProc;
+    TEventProc FAutoCancelStopProc;
+
+    // Components.
+    QWidget *TopLayout = nullptr;
+    QLabel *lblCaption = nullptr;
+    QLabel *lblCanteen = nullptr;
+    QPushButton *btnClose = nullptr;
+    QScrollArea *ScrollBox = nullptr;
+    QWidget *ScrollContent = nullptr;
+
+public slots:
+    void done(int AResult) override;
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent *AEvent) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
+private:
+    void BuildLayout();
+    void CreateButtons();
+    void MealButtonClick(QPushButton *AButton);
+    void btnCloseClick();
+    void FormShow();
+    void FormClose();
+    void AutoCancelStart();
+    void AlignWithMainWindow();
+    void LayoutBlocks();
+
+    struct TDateBlock
+    {
+        QWidget *Block = nullptr;
+        QLabel *DateLabel = nullptr;
+        QList<QPushButton *> Buttons;
+    };
+
+    QPointer<QWidget> FMainWindow;
+    int FMealIndex = -1;
+    bool FClosed = false;
+    QList<TDateBlock> FBlocks;
+    QList<QWidget *> FDateBlocks;
+    QList<QPushButton *> FMealButtons;
+};
+
+// The open meal selection dialog, null while none exists.
+extern QPointer<TfrmMealSelect> frmMealSelect;

@@ -1,0 +1,978 @@
+#include "ui/MainForm.h"
+
+#include "cardreader/COMPort.h"
+#include "cardreader/CardNumberDecoding.h"
+#include "cardreader/CardReadForm.h"
+#include "core/ConfigClass.h"
+#include "core/General.h"
+#include "core/LogUtils.h"
+#include "model/CustomerClass.h"
+#include "model/FoodClasses.h"
+#include "model/FoodImageControl.h"
+#include "model/InfoClass.h"
+#include "screens/CanteenSelectForm.h"
+#include "screens/MealSelectForm.h"
+#include "screens/OrderForm.h"
+#include "server/RESTSynchroModule.h"
+#include "texts/Texts.h"
+#include "ui/DataModule.h"
+#include "ui/HTMLViewForm.h"
+#include "ui/MsgDlgForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+QPointer<TfrmMain> frmMain;
+
+namespace {
+
+QTimer *NewTimer(QObject *AOwner, int AInterval, const char *AName)
+{
+    auto *timer = new QTimer(AOwner);
+    timer->setObjectName(QString::fromLatin1(AName));
+    timer->setInterval(AInterval);
+    return timer;
+}
+
+QString IntervalSeconds(const QTimer *ATimer)
+{
+    return QString::number(ATimer->interval() / 1000) + QStringLiteral(" sec.");
+}
+
+// Keeps the notice painted before the blocking work that follows it.
+void ProcessPendingMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+}
+
+QPushButton *NewTabButton(QWidget *AParent, const char *AName, const QString &AText, int AImage)
+{
+    QString caption = AText;
+    caption.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    auto *button = new QPushButton(caption, AParent);
+    button->setObjectName(QString::fromLatin1(AName));
+    button->setFixedSize(130, 60);
+    button->setCheckable(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    if (Data) {
+        button->setIcon(Data->Icon(AImage));
+        button->setIconSize(Data->ImageSize(AImage));
+    }
+    return button;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget *AParent)
+    : QWidget(AParent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("PlateWise Terminal"));
+    frmMain = this;
+    BuildLayout();
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain()
+{
+    FormClose();
+    LogClose();
+}
+
+int TfrmMain::TimerIntervalMs(qint64 ASeconds)
+{
+    if (ASeconds > 0 && ASeconds < 2147483647LL) {
+        const qint64 ms = ASeconds * 1000;
+        // QTimer holds an int; longer intervals are capped, they never fire in a kiosk day.
+        return static_cast<int>(qMin<qint64>(ms, std::numeric_limits<int>::max()));
+    }
+    return 0;
+}
+
+void TfrmMain::BuildLayout()
+{
+    resize(1024, 768);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Top bar: logo, login glyph, customer, tab buttons, survey, help.
+    FTopBar = new QWidget(this);
+    FTopBar->setObjectName(QStringLiteral("TopBar"));
+    FTopBar->setFixedHeight(65);
+    auto *top = new QHBoxLayout(FTopBar);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+
+    Logo = new QLabel(FTopBar);
+    Logo->setObjectName(QStringLiteral("Logo"));
+    Logo->setFixedWidth(160);
+    Logo->setAlignment(Qt::AlignCenter);
+    Logo->installEventFilter(this);
+    top->addWidget(Logo);
+
+    imgLogin = new QLabel(FTopBar);
+    imgLogin->setObjectName(QStringLiteral("imgLogin"));
+    imgLogin->setFixedWidth(70);
+    imgLogin->setAlignment(Qt::AlignCenter);
+    imgLogin->installEventFilter(this);
+    top->addWidget(imgLogin);
+
+    auto *customer = new QWidget(FTopBar);
+    customer->setObjectName(QStringLiteral("CustomerInfoLayout"));
+    customer->installEventFilter(this);
+    auto *customerLayout = new QVBoxLayout(customer);
+    customerLayout->setContentsMargins(6, 2, 6, 2);
+    customerLayout->setSpacing(0);
+    lblCustomerPid = new QLabel(customer);
+    lblCustomerPid->setObjectName(QStringLiteral("lblCustomerPid"));
+    QFont pidFont = lblCustomerPid->font();
+    pidFont.setPointSize(14);
+    pidFont.setBold(true);
+    lblCustomerPid->setFont(pidFont);
+    lblCustomerPid->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblCustomerName = new QLabel(QStringLiteral(" "), customer);
+    lblCustomerName->setObjectName(QStringLiteral("lblCustomerName"));
+    QFont nameFont = lblCustomerName->font();
+    nameFont.setPointSize(16);
+    nameFont.setBold(true);
+    lblCustomerName->setFont(nameFont);
+    lblCustomerName->setWordWrap(true);
+    lblCustomerName->setAttribute(Qt::WA_TransparentForMouseEvents);
+    customerLayout->addWidget(lblCustomerPid);
+    customerLayout->addWidget(lblCustomerName, 1);
+    top->addWidget(customer, 1);
+
+    auto *tabs = new QWidget(FTopBar);
+    tabs->setObjectName(QStringLiteral("TabButtonsLayout"));
+    tabs->setFixedWidth(590);
+    auto *tabsLayout = new QHBoxLayout(tabs);
+    tabsLayout->setContentsMargins(0, 2, 0, 3);
+    tabsLayout->setSpacing(2);
+    tabsLayout->addStretch(1);
+    btnOrder = NewTabButton(tabs, "btnOrder", Texts::MainBtnOrder, TData::imgOrder);
+    btnExchange = NewTabButton(tabs, "btnExchange", Texts::MainBtnExchange, TData::imgBurza);
+    btnCustOrders =
+        NewTabButton(tabs, "btnCustOrders", Texts::MainBtnCustOrders, TData::imgPrehlad);
+    btnCustTransactions =
+        NewTabButton(tabs, "btnCustTransactions", Texts::MainBtnCustTransactions, TData::imgMyAcc);
+    btnSurvey = new QPushButton(QString(QChar(0x263A)), tabs);
+    btnSurvey->setObjectName(QStringLiteral("btnSurvey"));
+    btnSurvey->setFixedSize(40, 60);
+    btnSurvey->setFocusPolicy(Qt::NoFocus);
+    QFont smiley = btnSurvey->font();
+    smiley.setPointSize(26);
+    btnSurvey->setFont(smiley);
+    for (QPushButton *b : {btnOrder, btnExchange, btnCustOrders, btnCustTransactions, btnSurvey})
+        tabsLayout->addWidget(b);
+    top->addWidget(tabs);
+
+    btnHelp = new QPushButton(FTopBar);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setFixedSize(40, 60);
+    btnHelp->setFocusPolicy(Qt::NoFocus);
+    if (Data) {
+        btnHelp->setIcon(Data->Icon(TData::imgQuestionMark32));
+        btnHelp->setIconSize(Data->ImageSize(TData::imgQuestionMark32));
+    }
+    top->addWidget(btnHelp);
+    root->addWidget(FTopBar);
+
+    // Middle: the notice lies under the tab control and shows when the tabs are hidden.
+    FClient = new QWidget(this);
+    FClient->setObjectName(QStringLiteral("ClientArea"));
+    auto *client = new QGridLayout(FClient);
+    client->setContentsMargins(0, 0, 0, 0);
+    lblNotice = new QLabel(FClient);
+    lblNotice->setObjectName(QStringLiteral("lblNotice"));
+    lblNotice->setAlignment(Qt::AlignCenter);
+    lblNotice->setWordWrap(true);
+    QFont noticeFont = lblNotice->font();
+    noticeFont.setPointSize(26);
+    noticeFont.setBold(true);
+    lblNotice->setFont(noticeFont);
+    client->addWidget(lblNotice, 0, 0);
+    TabControl = new QStackedWidget(FClient);
+    TabControl->setObjectName(QStringLiteral("TabControl"));
+    tabOrder = new QWidget(TabControl);
+    tabOrder->setObjectName(QStringLiteral("tabOrder"));
+    tabExchange = new QWidget(TabControl);
+    tabExchange->setObjectName(QStringLiteral("tabExchange"));
+    tabCustOrders = new QWidget(TabControl);
+    tabCustOrders->setObjectName(QStringLiteral("tabCustOrders"));
+    tabCustTransactions = new QWidget(TabControl);
+    tabCustTransactions->setObjectName(QStringLiteral("tabCustTransactions"));
+    for (QWidget *tab : {tabOrder, tabExchange, tabCustOrders, tabCustTransactions}) {
+        auto *l = new QVBoxLayout(tab);
+        l->setContentsMargins(0, 0, 0, 0);
+        TabControl->addWidget(tab);
+    }
+    client->addWidget(TabControl, 0, 0);
+    root->addWidget(FClient, 1);
+
+    // Footer: the countdown bar and the terminal code take turns.
+    auto *footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("Footer"));
+    footer->setFixedHeight(18);
+    auto *footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(0, 0, 4, 0);
+    ProgressBar = new QProgressBar(footer);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setMinimum(0);
+    footerLayout->addWidget(ProgressBar, 1);
+    lblTerminalCode = new QLabel(footer);
+    lblTerminalCode->setObjectName(QStringLiteral("lblTerminalCode"));
+    lblTerminalCode->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont codeFont = lblTerminalCode->font();
+    codeFont.setPointSize(10);
+    lblTerminalCode->setFont(codeFont);
+    footerLayout->addWidget(lblTerminalCode, 1);
+    root->addWidget(footer);
+
+    // White veil over the whole client area while a notice is shown.
+    Overlay = new QFrame(this);
+    Overlay->setObjectName(QStringLiteral("Overlay"));
+    Overlay->setStyleSheet(QStringLiteral("#Overlay { background-color: rgba(255,255,255,204); }"));
+    Overlay->installEventFilter(this);
+    Overlay->hide();
+
+    AutoStartTimer = NewTimer(this, 20, "AutoStartTimer");
+    AutoCancelTimer = NewTimer(this, 0, "AutoCancelTimer");
+    ProgressBarUpdateTimer = NewTimer(this, 1020, "ProgressBarUpdateTimer");
+    ScreenSaverTimer = NewTimer(this, 0, "ScreenSaverTimer");
+    ReconnectTimer = NewTimer(this, 2000, "ReconnectTimer");
+    PictureSyncingTimer = NewTimer(this, 900000, "PictureSyncingTimer");
+    AdvertSyncingTimer = NewTimer(this, 1800000, "AdvertSyncingTimer");
+    AppUpgradeTimer = NewTimer(this, 300000, "AppUpgradeTimer");
+    RestPingTimer = NewTimer(this, 0, "RestPingTimer");
+
+    connect(AutoStartTimer, &QTimer::timeout, this, &TfrmMain::AutoStartTimerTimer);
+    connect(AutoCancelTimer, &QTimer::timeout, this, &TfrmMain::AutoCancelTimerTimer);
+    connect(ProgressBarUpdateTimer, &QTimer::timeout, this, &TfrmMain::ProgressBarUpdateTimerTimer);
+    connect(ScreenSaverTimer, &QTimer::timeout, this, &TfrmMain::ScreenSaverTimerTimer);
+    connect(ReconnectTimer, &QTimer::timeout, this, &TfrmMain::ReconnectTimerTimer);
+    connect(PictureSyncingTimer, &QTimer::timeout, this, &TfrmMain::PictureSyncingTimerTimer);
+    connect(AdvertSyncingTimer, &QTimer::timeout, this, &TfrmMain::AdvertSyncingTimerTimer);
+    connect(AppUpgradeTimer, &QTimer::timeout, this, &TfrmMain::AppUpgradeTimerTimer);
+    connect(RestPingTimer, &QTimer::timeout, this, &TfrmMain::RestPingTimerTimer);
+
+    connect(btnOrder, &QPushButton::clicked, this, &TfrmMain::btnOrderClick);
+    connect(btnHelp, &QPushButton::clicked, this, &TfrmMain::btnHelpClick);
+}
+
+void TfrmMain::FormCreate()
+{
+    if (Config && Config->DebugLog())
+        LogOpen();
+    FIsClosing = false;
+    ProgressBar->hide();
+    btnExchange->hide();
+    // Their screens are not part of this build yet.
+    btnSurvey->hide();
+    lblTerminalCode->setText(Config ? Config->TerminalCode() : QString());
+    DisableTabButtons();
+    LoadStyle();
+    if (Config) {
+        const QString logo = Config->AppDir() + QStringLiteral("logo.png");
+        QPixmap pixmap;
+        if (QFileInfo::exists(logo) && pixmap.load(logo))
+            Logo->setPixmap(
+                pixmap.scaled(Logo->width(), 65, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        AutoCancelTimer->setInterval(TimerIntervalMs(Config->AutoCancelTimeout()));
+        ScreenSaverTimer->setInterval(TimerIntervalMs(Config->ScreenSaverTime()));
+        RestPingTimer->setInterval(TimerIntervalMs(Config->RestPingTime()));
+    }
+    HideCustomerInfo();
+
+    Info = new TInfo();
+    Customer = new TCustomer();
+    Canteens = new TCanteens();
+    Meals = new TMeals();
+    FoodMenu = new TFoodMenu(Config);
+    TFoodImageControl::RegisterFactory();
+    Orders = new TOrders();
+    Transactions = new TTransactions();
+    Survey = new TSurvey();
+
+    if (Config) {
+        QDir().mkpath(Config->PictureDir());
+        QDir().mkpath(Config->AdvertDir());
+    }
+}
+
+void TfrmMain::LoadStyle()
+{
+    QString style;
+    QFile builtIn(QStringLiteral(":/style/default.qss"));
+    if (builtIn.open(QIODevice::ReadOnly))
+        style = QString::fromUtf8(builtIn.readAll());
+    if (Config) {
+        QFile custom(Config->AppDir() + QStringLiteral("PlateWise.style"));
+        if (custom.exists() && custom.open(QIODevice::ReadOnly)) {
+            style = QString::fromUtf8(custom.readAll());
+            LogDebug(QStringLiteral("frmMain.LoadStyle (") + custom.fileName() + QLatin1Char(')'));
+        }
+    }
+    if (qApp)
+        qApp->setStyleSheet(style);
+}
+
+void TfrmMain::showEvent(QShowEvent *AEvent)
+{
+    QWidget::showEvent(AEvent);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TfrmMain::changeEvent(QEvent *AEvent)
+{
+    QWidget::changeEvent(AEvent);
+    // The kiosk fills its screen again whenever it comes back to the front.
+    if (AEvent->type() == QEvent::ActivationChange && isActiveWindow() && !FIsClosing &&
+        QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            if (geometry() != screen->geometry())
+                setGeometry(screen->geometry());
+    }
+}
+
+void TfrmMain::resizeEvent(QResizeEvent *AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    Overlay->setGeometry(rect());
+}
+
+void TfrmMain::FormShow()
+{
+    if (RESTSynchro) {
+        RESTSynchro->SetBaseURL();
+        RESTSynchro->FOnException = [this](const ERESTError &E, const QString &AText,
+                                           bool AConnectError) {
+            RESTRequestException(E, AText, AConnectError);
+        };
+        RESTSynchro->FOnRestoreConnection = [this] {
+            RESTRestoreConnection();
+        };
+    }
+    // Texts the server sends for the customer (status 500) appear in the message dialog.
+    TRESTBase::SetShowMessageProc([](const QString &AText, TRESTMessageKind AKind) {
+        ShowMsgDlg(AText, AKind == TRESTMessageKind::Warning ? mdkWarning : mdkInformation,
+                   {mbOK}, mbOK);
+    });
+
+    FOrder = new TfrmOrder(this);
+    FOrder->hide();
+    tabOrder->layout()->addWidget(FOrder->MainLayout());
+    FOrder->FRequestCustomerDataProc = [this] {
+        RequestCustomerData();
+    };
+    FOrder->FShowOverlayProc = [this] {
+        ShowOverlay();
+    };
+    FOrder->FHideOverlayProc = [this] {
+        HideOverlay();
+    };
+    FOrder->FAutoCancelStartProc = [this] {
+        StartAutoCancelTimer();
+    };
+    FOrder->FAutoCancelStopProc = [this] {
+        StopAutoCancelTimer();
+    };
+    FOrder->FAutoCancelQueryFunc = [this] {
+        return IsAutoCancelRunning();
+    };
+    FOrder->FCustomerLoginProc = [this] {
+        return CustomerLogin();
+    };
+    FOrder->FCustomerLogoutProc = [this] {
+        CustomerLogout();
+    };
+    FOrder->FScreenSaverStartTimerProc = [this] {
+        StartScreenSaverTimer();
+    };
+    FOrder->FScreenSaverStopTimerProc = [this] {
+        StopScreenSaverTimer();
+    };
+
+    if (frmCardRead) {
+        frmCardRead->SetMainWindow(this);
+        frmCardRead->SetAutoCancelStartProc([this] { StartAutoCancelTimer(); });
+        frmCardRead->SetAutoCancelStopProc([this] { StopAutoCancelTimer(); });
+        frmCardRead->SetCardReadCancelledProc([this] { HandleCardReadCancelled(); });
+    }
+    AutoStartTimer->start();
+}
+
+void TfrmMain::AutoStartTimerTimer()
+{
+    AutoStartTimer->stop();
+    ShowNotice(Texts::MainConnecting);
+    StartApp();
+}
+
+void TfrmMain::StartApp()
+{
+    LogDebug(QStringLiteral("frmMain.StartApp (") + (Config ? Config->AppVerStr() : QString()) +
+             QLatin1Char(')'));
+    InitApp(true);
+}
+
+void TfrmMain::InitApp(bool AGetFiles)
+{
+    LogDebug(QStringLiteral("frmMain.InitApp"));
+    LogDebug(QStringLiteral("AppUpgradeTimer.Interval=") + IntervalSeconds(AppUpgradeTimer));
+    LogDebug(QStringLiteral("PictureSyncingTimer.Interval=") +
+             IntervalSeconds(PictureSyncingTimer));
+    LogDebug(QStringLiteral("AdvertSyncingTimer.Interval=") + IntervalSeconds(AdvertSyncingTimer));
+    PerformCustomerLogout();
+    StartCardReader([this](const QString &AText) { CardNumberReady(AText); }, this);
+    Meals->Init();
+    FoodMenu->Init();
+    LoadInfo();
+    if (RESTSynchro && RESTSynchro->ConnectError())
+        return;
+    ShowNotice(QString());
+    LoadSurvey();
+    LoadCanteens();
+    if (Canteens->Count() == 0) {
+        LogDebug(QStringLiteral("Canteens.Count=0"));
+        StartScreenSaverTimer();
+    } else {
+        StartFoodBrowsing();
+    }
+    Q_UNUSED(AGetFiles); // the folder syncs plug in here
+    AdvertSyncingTimer->start();
+    PictureSyncingTimer->start();
+    AppUpgradeTimer->start();
+    if (RestPingTimer->interval() > 0)
+        RestPingTimer->start();
+}
+
+bool TfrmMain::LoadInfo()
+{
+    int status = 0;
+    if (RESTSynchro) {
+        TRESTParams params;
+        status = RESTSynchro->Request(QStringLiteral("info"), params, true);
+    }
+    btnExchange->setVisible(Config && Config->ExchangeEnabled());
+    // No exchange screen in this build: the button shows but stays disabled.
+    return status == 200;
+}
+
+void TfrmMain::LoadSurvey()
+{
+    Survey->Init();
+    if (RESTSynchro) {
+        TRESTParams params;
+        RESTSynchro->Request(QStringLiteral("survey.questions"), params, true);
+    }
+    LogDebug(QStringLiteral("frmMain.LoadSurvey (loaded count=%1)").arg(Survey->Count()));
+}
+
+void TfrmMain::StartFoodBrowsing()
+{
+    LogDebug(QStringLiteral("frmMain.StartFoodBrowsing"));
+    SelectTabButton(btnOrder);
+    TabControl->setCurrentWidget(tabOrder);
+    StartScreenSaverTimer();
+    if (FOrder)
+        FOrder->NewOrder(false);
+}
+
+void TfrmMain::PerformCustomerLogout()
+{
+    LogDebug(QStringLiteral("frmMain.PerformCustomerLogout"));
+    HideCustomerInfo();
+    DisableTabButtons();
+    FoodMenu->HidePrices();
+    ProcessPendingMessages();
+    if (Config && !Config->Canteen().isEmpty()) {
+        Canteens->SetActiveCode(Config->Canteen());
+        LogDebug(QStringLiteral("Set active canteen (frmMain.PerformCustomerLogout): ") +
+                 Canteens->ActiveCode());
+    }
+}
+
+void TfrmMain::CustomerLogout()
+{
+    PerformCustomerLogout();
+    StartFoodBrowsing();
+}
+
+void TfrmMain::HideCustomerInfo()
+{
+    if (Customer)
+        Customer->Clear();
+    if (Data)
+        imgLogin->setPixmap(Data->Image(TData::imgPrilozitCardReverse));
+    lblCustomerPid->setText(QString());
+    lblCustomerName->setText(QStringLiteral(" "));
+}
+
+void TfrmMain::ShowCustomerInfo()
+{
+    if (Data)
+        imgLogin->setPixmap(Data->Image(TData::imgExit));
+    lblCustomerPid->setText(Customer->Pid());
+    lblCustomerName->setText(Customer->Name());
+}
+
+bool TfrmMain::LoadCustomerData(const QString &ACardNumber)
+{
+    if (ACardNumber.isEmpty()) {
+        const bool saving = OrderTabActive() && FOrder && FOrder->OrderSaving();
+        ShowCardReadDialog(saving ? Texts::CardReadPromptConfirmOrder : Texts::CardReadPromptLogin);
+        return false;
+    }
+    Customer->Clear();
+    if (!RESTSynchro)
+        return false;
+    TRESTParams params;
+    params.Add(QStringLiteral("card"), ACardNumber);
+    if (RESTSynchro->Request(QStringLiteral("customer"), params, true) != 200)
+        return false;
+    if (!Customer->Pid().isEmpty()) {
+        Customer->SetCard(ACardNumber);
+        ShowCustomerInfo();
+        return true;
+    }
+    CustomerLogout();
+    ShowMsgDlgIcon(Texts::UnknownCard.arg(ACardNumber), TData::imgPrekrocenyLimit, {mbOK},
+                   mbNoDefault);
+    return false;
+}
+
+bool TfrmMain::CustomerLogin()
+{
+    if (!Customer->Pid().isEmpty())
+        return false;
+    const bool result = LoadCustomerData(QString());
+    if (result) {
+        EnableTabButtons();
+        StopScreenSaverTimer();
+    }
+    return result;
+}
+
+void TfrmMain::RequestCustomerData()
+{
+    LoadCustomerData(QString());
+}
+
+void TfrmMain::CardNumberReady(const QString &AText)
+{
+    HideCardReadDialog();
+    LogDebug(QStringLiteral("frmMain.CardNumberReady: ") + AText);
+    if (RESTSynchro && RESTSynchro->ConnectError())
+        return;
+    const QString card = DecodeCardNumber(AText, Config ? Config->CardReaderType() : QString());
+    EnableTabButtons();
+    if (!OrderTabActive())
+        return;
+    StartAutoCancelTimer();
+    if (FoodMenu->OrderedCount(QChar()) > 0) {
+        if (card == Customer->Card() || (FOrder && FOrder->OrderSaving())) {
+            if (LoadCustomerData(card) && FOrder)
+                FOrder->CustomerAuthorised(Customer->Pid());
+        }
+        return;
+    }
+    if (LoadCustomerData(card)) {
+        ShowCustomerInfo();
+        if (FOrder)
+            FOrder->CustomerAuthorised(Customer->Pid());
+    }
+}
+
+void TfrmMain::CustomerInfoLayoutClick()
+{
+    LogDebug(QStringLiteral("frmMain.CustomerInfoLayoutClick"));
+    if (!Customer->Pid().isEmpty()) {
+        StopTimeoutProgress();
+        CustomerLogout();
+    } else {
+        CustomerLogin();
+    }
+}
+
+QList<QPushButton *> TfrmMain::TabButtons() const
+{
+    return {btnOrder, btnExchange, btnCustOrders, btnCustTransactions, btnSurvey};
+}
+
+void TfrmMain::SelectTabButton(QPushButton *AButton)
+{
+    for (QPushButton *b : TabButtons()) {
+        if (b == AButton)
+            continue;
+        b->setChecked(false);
+        b->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
+    AButton->setChecked(true);
+    AButton->setAttribute(Qt::WA_TransparentForMouseEvents, AButton != btnOrder);
+}
+
+void TfrmMain::EnableTabButtons()
+{
+    for (QPushButton *b : TabButtons()) {
+        b->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        // Only buttons whose screen exists can be used.
+        b->setEnabled(b == btnOrder);
+    }
+}
+
+void TfrmMain::DisableTabButtons()
+{
+    for (QPushButton *b : TabButtons()) {
+        b->setChecked(false);
+        b->setEnabled(false);
+        b->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    }
+}
+
+void TfrmMain::DisableOtherTabButtons(QPushButton *AButton)
+{
+    for (QPushButton *b : TabButtons()) {
+        if (b == AButton)
+            continue;
+        b->setChecked(false);
+        b->setEnabled(false);
+        b->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    }
+}
+
+bool TfrmMain::OrderTabActive() const
+{
+    return TabControl->currentWidget() == tabOrder;
+}
+
+void TfrmMain::btnOrderClick()
+{
+    LogDebug(QStringLiteral("frmMain.btnOrderClick"));
+    if (OrderTabActive())
+        SelectTabButton(btnOrder);
+    else
+        StartFoodBrowsing();
+}
+
+void TfrmMain::btnHelpClick()
+{
+    LogDebug(QStringLiteral("frmMain.btnHelpClick"));
+    const bool wasRunning = IsAutoCancelRunning();
+    StopAutoCancelTimer();
+    auto *viewer = new TfrmHTMLView(this);
+    viewer->FAutoCancelStartProc = [this] {
+        StartAutoCancelTimer();
+    };
+    viewer->FAutoCancelStopProc = [this] {
+        StopAutoCancelTimer();
+    };
+    viewer->ShowFile(Config ? Config->HelpFile() : QString(), Texts::HelpCaption);
+    if (wasRunning)
+        StartAutoCancelTimer();
+}
+
+void TfrmMain::ReturnToOrderTab()
+{
+    SelectTabButton(btnOrder);
+    TabControl->setCurrentWidget(tabOrder);
+    StartFoodBrowsing();
+}
+
+void TfrmMain::StartAutoCancelTimer()
+{
+    if (AutoCancelTimer->isActive())
+        StopAutoCancelTimer();
+    if (AutoCancelTimer->interval() != 0) {
+        AutoCancelTimer->start();
+        StartTimeoutProgress(AutoCancelTimer->interval() / 1000);
+    }
+}
+
+void TfrmMain::StopAutoCancelTimer()
+{
+    if (AutoCancelTimer->isActive())
+        AutoCancelTimer->stop();
+    StopTimeoutProgress();
+}
+
+bool TfrmMain::IsAutoCancelRunning() const
+{
+    return AutoCancelTimer->isActive();
+}
+
+void TfrmMain::StartTimeoutProgress(int AMax)
+{
+    StopTimeoutProgress();
+    if (AMax <= 0)
+        return;
+    ProgressBar->setMaximum(AMax - 1);
+    ProgressBar->setValue(AMax - 1);
+    lblTerminalCode->hide();
+    ProgressBar->show();
+    ProgressBarUpdateTimer->start();
+}
+
+void TfrmMain::StopTimeoutProgress()
+{
+    ProgressBarUpdateTimer->stop();
+    ProgressBar->setValue(0);
+    ProgressBar->hide();
+    lblTerminalCode->show();
+}
+
+void TfrmMain::ProgressBarUpdateTimerTimer()
+{
+    ProgressBar->setValue(qMax(ProgressBar->minimum(), ProgressBar->value() - 1));
+}
+
+void TfrmMain::AutoCancelTimerTimer()
+{
+    StopAutoCancelTimer();
+    if (CardReadDialogVisible()) {
+        HandleCardReadCancelled();
+        if (frmCardRead)
+            frmCardRead->AutoCancelTimeout();
+        return;
+    }
+    if (frmHTMLView) {
+        frmHTMLView->AutoCancelTimeout();
+        return;
+    }
+    if (frmCanteenSelect) {
+        frmCanteenSelect->AutoCancelTimeout();
+        return;
+    }
+    if (frmMealSelect) {
+        frmMealSelect->AutoCancelTimeout();
+        return;
+    }
+    if (OrderTabActive() && FOrder)
+        FOrder->AutoCancelTimeout();
+}
+
+void TfrmMain::HandleCardReadCancelled()
+{
+    if (OrderTabActive() && FOrder)
+        FOrder->CardReadCancelled();
+}
+
+void TfrmMain::StartScreenSaverTimer()
+{
+    StopScreenSaverTimer();
+    if (ProgressBarUpdateTimer->isActive())
+        return;
+    if (ScreenSaverTimer->interval() != 0) {
+        ScreenSaverTimer->start();
+        LogDebug(QStringLiteral("frmMain.StartScreenSaverTimer"));
+    }
+}
+
+void TfrmMain::StopScreenSaverTimer()
+{
+    if (ScreenSaverTimer->isActive()) {
+        ScreenSaverTimer->stop();
+        LogDebug(QStringLiteral("frmMain.StopScreenSaverTimer"));
+    }
+}
+
+void TfrmMain::ScreenSaverTimerTimer()
+{
+    StopScreenSaverTimer();
+    if (ProgressBarUpdateTimer->isActive())
+        return;
+    LogDebug(QStringLiteral("frmMain.ScreenSaverTimer event"));
+    ShowAdvert();
+}
+
+void TfrmMain::ShowAdvert()
+{
+    LogDebug(QStringLiteral("frmMain.ShowAdvert"));
+    // The slideshow plugs in here; without pictures it closes at once and the timer re-arms.
+    StartScreenSaverTimer();
+}
+
+void TfrmMain::ShowNotice(const QString &AText)
+{
+    lblNotice->setText(AText);
+    if (AText.isEmpty())
+        HideOverlay();
+    else
+        ShowOverlay();
+    ProcessPendingMessages();
+}
+
+void TfrmMain::ShowOverlay()
+{
+    TabControl->hide();
+    FTopBar->setEnabled(false);
+    Overlay->setGeometry(rect());
+    Overlay->show();
+    Overlay->raise();
+    lblNotice->raise();
+}
+
+void TfrmMain::HideOverlay()
+{
+    Overlay->hide();
+    FTopBar->setEnabled(true);
+    TabControl->show();
+}
+
+void TfrmMain::RESTRequestException(const ERESTError &E, const QString &AText, bool AConnectError)
+{
+    Q_UNUSED(E);
+    Q_UNUSED(AText);
+    if (AConnectError)
+        StartConnectErrorTimer();
+}
+
+void TfrmMain::RESTRestoreConnection()
+{
+    StopConnectErrorTimer();
+}
+
+void TfrmMain::StartConnectErrorTimer()
+{
+    LogDebug(QStringLiteral("frmMain.BeginConnectError"));
+    StopTimeoutProgress();
+    ShowNotice(Texts::MainConnectError);
+    ReconnectTimer->start();
+}
+
+void TfrmMain::StopConnectErrorTimer()
+{
+    LogDebug(QStringLiteral("frmMain.EndConnectError"));
+    ReconnectTimer->stop();
+    ShowNotice(QString());
+    InitApp(false);
+}
+
+void TfrmMain::ReconnectTimerTimer()
+{
+    LogDebug(QStringLiteral("frmMain.ReconnectTimer event"));
+    ReconnectTimer->stop();
+    ShowNotice(Texts::MainWaitingForConnection);
+    if (LoadInfo() && ReconnectTimer && !ReconnectTimer->isActive() &&
+        lblNotice->text() == Texts::MainWaitingForConnection)
+        StopConnectErrorTimer();
+}
+
+void TfrmMain::PictureSyncingTimerTimer()
+{
+    LogDebug(QStringLiteral("frmMain.PictureSyncTimer event"));
+}
+
+void TfrmMain::AdvertSyncingTimerTimer()
+{
+    LogDebug(QStringLiteral("frmMain.AdvertSyncTimer event"));
+}
+
+void TfrmMain::AppUpgradeTimerTimer() {}
+
+void TfrmMain::RestPingTimerTimer() {}
+
+void TfrmMain::LogoDblClick()
+{
+    LogDebug(QStringLiteral("frmMain.LogoDblClick"));
+    // The operator screen plugs in here.
+}
+
+void TfrmMain::OverlayClick(const QPoint &AGlobalPos)
+{
+    const QRect logo(Logo->mapToGlobal(QPoint(0, 0)), Logo->size());
+    if (logo.contains(AGlobalPos))
+        LogoDblClick();
+}
+
+bool TfrmMain::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    const auto type = AEvent->type();
+    if (AWatched == Logo && type == QEvent::MouseButtonDblClick) {
+        LogoDblClick();
+        return true;
+    }
+    if (AWatched == Overlay &&
+        (type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick)) {
+        const QPoint pos = type == QEvent::MouseButtonDblClick
+                               ? QCursor::pos()
+                               : static_cast<QMouseEvent *>(AEvent)->globalPosition().toPoint();
+        OverlayClick(pos);
+        return true;
+    }
+    if ((AWatched == imgLogin || AWatched->objectName() == QLatin1String("CustomerInfoLayout")) &&
+        type == QEvent::MouseButtonRelease) {
+        CustomerInfoLayoutClick();
+        return true;
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}
+
+void TfrmMain::AppException(const QString &ASenderClass, const QString &AMessage)
+{
+    if (FIsClosing)
+        return;
+    LogDebug(QStringLiteral("!!AppException (") + ASenderClass + QStringLiteral("): ") + AMessage);
+}
+
+void TfrmMain::closeEvent(QCloseEvent *AEvent)
+{
+    FormClose();
+    QWidget::closeEvent(AEvent);
+}
+
+void TfrmMain::FormClose()
+{
+    if (FClosed)
+        return;
+    FClosed = true;
+    FIsClosing = true;
+    try {
+        for (QTimer *t : {ReconnectTimer, AutoCancelTimer, ScreenSaverTimer, AppUpgradeTimer,
+                          AdvertSyncingTimer, PictureSyncingTimer, RestPingTimer,
+                          ProgressBarUpdateTimer, AutoStartTimer})
+            t->stop();
+        StopCardReader();
+        if (FoodMenu)
+            FoodMenu->DestroyImageControls();
+        delete Survey;
+        Survey = nullptr;
+        delete Transactions;
+        Transactions = nullptr;
+        delete Orders;
+        Orders = nullptr;
+        delete FoodMenu;
+        FoodMenu = nullptr;
+        delete Meals;
+        Meals = nullptr;
+        delete Canteens;
+        Canteens = nullptr;
+        delete Customer;
+        Customer = nullptr;
+        delete Info;
+        Info = nullptr;
+        TRESTBase::SetShowMessageProc({});
+        LogDebug(QStringLiteral("frmMain.CloseApp"));
+    } catch (...) {
+        // Closing never fails.
+    }
+}

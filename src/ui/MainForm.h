@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/Types.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class ERESTError;
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTimer;
+class TfrmOrder;
+
+// The kiosk's only top-level window and the owner of the customer session: it creates the
+// process-wide domain objects, hosts the tab screens, turns cards into a logged-in customer,
+// runs the session timers and handles a lost server connection.
+class TfrmMain : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmMain(QWidget *AParent = nullptr);
+    ~TfrmMain() override;
+
+    void StartFoodBrowsing();
+    void PerformCustomerLogout();
+    bool CustomerLogin();
+    void CustomerLogout();
+    void RequestCustomerData();
+    void ReturnToOrderTab();
+    void StartAutoCancelTimer();
+    void StopAutoCancelTimer();
+    bool IsAutoCancelRunning() const;
+    void StartScreenSaverTimer();
+    void StopScreenSaverTimer();
+    void ShowOverlay();
+    void HideOverlay();
+    void ShowNotice(const QString &AText);
+    void StartTimeoutProgress(int AMax);
+    void StopTimeoutProgress();
+    bool LoadCustomerData(const QString &ACardNumber);
+    // Receives the raw text of the card reader.
+    void CardNumberReady(const QString &AText);
+    void RESTRequestException(const ERESTError &E, const QString &AText, bool AConnectError);
+    void RESTRestoreConnection();
+    void InitApp(bool AGetFiles);
+
+    // Logs an exception that escaped an event handler; nothing is shown to the customer.
+    void AppException(const QString &ASenderClass, const QString &AMessage);
+
+    // Seconds to a timer interval: 0 < s < 2^31-1 gives s * 1000, anything else 0 (never fires).
+    static int TimerIntervalMs(qint64 ASeconds);
+
+    TfrmOrder *frmOrder() const { return FOrder; }
+    bool IsClosing() const { return FIsClosing; }
+
+    // Timers, visible for tests and the operator screen.
+    QTimer *AutoStartTimer = nullptr;
+    QTimer *AutoCancelTimer = nullptr;
+    QTimer *ProgressBarUpdateTimer = nullptr;
+    QTimer *ScreenSaverTimer = nullptr;
+    QTimer *ReconnectTimer = nullptr;
+    QTimer *PictureSyncingTimer = nullptr;
+    QTimer *AdvertSyncingTimer = nullptr;
+    QTimer *AppUpgradeTimer = nullptr;
+    QTimer *RestPingTimer = nullptr;
+
+    QLabel *Logo = nullptr;
+    QLabel *imgLogin = nullptr;
+    QLabel *lblCustomerPid = nullptr;
+    QLabel *lblCustomerName = nullptr;
+    QPushButton *btnOrder = nullptr;
+    QPushButton *btnExchange = nullptr;
+    QPushButton *btnCustOrders = nullptr;
+    QPushButton *btnCustTransactions = nullptr;
+    QPushButton *btnSurvey = nullptr;
+    QPushButton *btnHelp = nullptr;
+    QLabel *lblNotice = nullptr;
+    QStackedWidget *TabControl = nullptr;
+    QWidget *tabOrder = nullptr;
+    QWidget *tabExchange = nullptr;
+    QWidget *tabCustOrders = nullptr;
+    QWidget *tabCustTransactions = nullptr;
+    QProgressBar *ProgressBar = nullptr;
+    QLabel *lblTerminalCode = nullptr;
+    QFrame *Overlay = nullptr;
+
+protected:
+    void showEvent(QShowEvent *AEvent) override;
+    void closeEvent(QCloseEvent *AEvent) override;
+    void changeEvent(QEvent *AEvent) override;
+    void resizeEvent(QResizeEvent *AEvent) override;
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+
+private:
+    void FormCreate();
+    void BuildLayout();
+    void FormShow();
+    void FormClose();
+    void LoadStyle();
+    void StartApp();
+    bool LoadInfo();
+    void LoadSurvey();
+    void ShowCustomerInfo();
+    void HideCustomerInfo();
+    void SelectTabButton(QPushButton *AButton);
+    void EnableTabButtons();
+    void DisableTabButtons();
+    void DisableOtherTabButtons(QPushButton *AButton);
+    QList<QPushButton *> TabButtons() const;
+    void CustomerInfoLayoutClick();
+    void HandleCardReadCancelled();
+    void StartConnectErrorTimer();
+    void StopConnectErrorTimer();
+    void ShowAdvert();
+    void LogoDblClick();
+    void OverlayClick(const QPoint &AGlobalPos);
+
+    void AutoStartTimerTimer();
+    void AutoCancelTimerTimer();
+    void ProgressBarUpdateTimerTimer();
+    void ScreenSaverTimerTimer();
+    void ReconnectTimerTimer();
+    void PictureSyncingTimerTimer();
+    void AdvertSyncingTimerTimer();
+    void AppUpgradeTimerTimer();
+    void RestPingTimerTimer();
+
+    void btnOrderClick();
+    void btnHelpClick();
+
+    bool OrderTabActive() const;
+
+    bool FIsClosing = false;
+    bool FShown = false;
+    bool FClosed = false;
+    TfrmOrder *FOrder = nullptr;
+    QWidget *FTopBar = nullptr;
+    QWidget *FClient = nullptr;
+};
+
+// The main window while it exists.
+extern QPointer<TfrmMain> frmMain;

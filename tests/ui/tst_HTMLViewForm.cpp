@@ -1,0 +1,329 @@
+#include "ui/DataModule.h"
+#include "ui/HTMLViewForm.h"
+#include "ui/MsgDlgForm.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs AAction on the modal widget of type T once it is up; the caller blocks meanwhile.
+template<typename T>
+void WhenShown(const std::function<void(T *)> &AAction)
+{
+    auto tries = std::make_shared<int>(0);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [AAction, tries, poll] {
+        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (dlg && dlg->isVisible()) {
+            const QPointer<T> guard(dlg);
+            AAction(dlg);
+            // A failed check inside the action must not leave the test blocked in exec().
+            QTimer::singleShot(3000, qApp, [guard] {
+                if (guard && guard->isVisible())
+                    guard->done(0);
+            });
+            return;
+        }
+        if (++*tries < 300)
+            QTimer::singleShot(10, qApp, *poll);
+        else
+            qWarning("the dialog never showed");
+    };
+    QTimer::singleShot(0, qApp, *poll);
+}
+
+bool WriteText(const QString &AFileName, const QString &AText)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(AText.toUtf8()) > 0;
+}
+
+const QString Page =
+    QStringLiteral("<html><body><h1>Ako objednať</h1><p>Priložte kartu.</p>"
+                   "<p><a href=\"http://example.com/\">von</a> <a href=\"other.html\">ďalej</a></p>"
+                   "%1</body></html>");
+
+} // namespace
+
+class tst_HTMLViewForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void showsFileAndCloses();
+    void closeButtonInertBeforeLoad();
+    void autoCancelTimeoutCloses();
+    void touchesRestartCountdown();
+    void linksStayLocal();
+    void missingFile_data();
+    void missingFile();
+    void demoDocuments_data();
+    void demoDocuments();
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<QWidget> FMain;
+    std::unique_ptr<TData> FData;
+};
+
+void tst_HTMLViewForm::initTestCase()
+{
+    QVERIFY(FDir.isValid());
+    FData = std::make_unique<TData>();
+    QVERIFY(WriteText(FDir.filePath(QStringLiteral("help.html")), Page.arg(QString())));
+    QVERIFY(WriteText(FDir.filePath(QStringLiteral("other.html")),
+                      QStringLiteral("<html><body><h1>Druhá strana</h1></body></html>")));
+    QString longText;
+    for (int i = 0; i < 120; ++i)
+        longText += QStringLiteral("<p>Riadok %1</p>").arg(i);
+    QVERIFY(WriteText(FDir.filePath(QStringLiteral("long.html")), Page.arg(longText)));
+}
+
+void tst_HTMLViewForm::init()
+{
+    FMain = std::make_unique<QWidget>();
+    FMain->setObjectName(QStringLiteral("frmMain"));
+    FMain->setGeometry(0, 0, 1024, 768);
+    FMain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
+}
+
+void tst_HTMLViewForm::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(!frmHTMLView, "no viewer stays registered");
+    FMain.reset();
+}
+
+void tst_HTMLViewForm::cleanupTestCase()
+{
+    FData.reset();
+}
+
+void tst_HTMLViewForm::showsFileAndCloses()
+{
+    const QString file = FDir.filePath(QStringLiteral("help.html"));
+    auto *viewer = new TfrmHTMLView(FMain.get());
+    QPointer<TfrmHTMLView> guard(viewer);
+    QCOMPARE(frmHTMLView.data(), viewer);
+    int starts = 0;
+    int stops = 0;
+    viewer->FAutoCancelStartProc = [&starts] {
+        ++starts;
+    };
+    viewer->FAutoCancelStopProc = [&stops] {
+        ++stops;
+    };
+    bool checked = false;
+    const QRect mainArea = FMain->geometry();
+    WhenShown<TfrmHTMLView>([&](TfrmHTMLView *AView) {
+        QCOMPARE(AView->geometry(), mainArea.adjusted(0, 0, 0, -20));
+        QCOMPARE(AView->lblCaption->text(), QStringLiteral("Nápoveda"));
+        QCOMPARE(AView->btnClose->text(), QStringLiteral("Zatvoriť"));
+        QCOMPARE(AView->btnClose->size(), QSize(130, 60));
+        QVERIFY(!AView->btnClose->icon().isNull());
+        QVERIFY(AView->Loaded());
+        QCOMPARE(AView->URL(), QStringLiteral("file://") + file);
+        QVERIFY(AView->WebBrowser->toPlainText().contains(QStringLiteral("Ako objednať")));
+        QCOMPARE(starts, 1);
+        QVERIFY(AView->grab().save(QStringLiteral("/tmp/htmlview.png")));
+        checked = true;
+        QTest::mouseClick(AView->btnClose, Qt::LeftButton);
+    });
+    viewer->ShowFile(file, QStringLiteral("Nápoveda"));
+    QVERIFY(checked);
+    QCOMPARE(stops, 1);
+    QVERIFY(!frmHTMLView);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(guard.isNull(), "the viewer frees itself");
+}
+
+void tst_HTMLViewForm::closeButtonInertBeforeLoad()
+{
+    auto viewer = std::make_unique<TfrmHTMLView>(FMain.get());
+    int stops = 0;
+    viewer->FAutoCancelStopProc = [&stops] {
+        ++stops;
+    };
+    viewer->show();
+    QVERIFY(!viewer->Loaded());
+    viewer->btnClose->click();
+    QVERIFY(viewer->isVisible());
+    QCOMPARE(stops, 0);
+    QCOMPARE(frmHTMLView.data(), viewer.get());
+    viewer.reset();
+    QVERIFY(!frmHTMLView);
+}
+
+void tst_HTMLViewForm::autoCancelTimeoutCloses()
+{
+    int stops = 0;
+    auto *viewer = new TfrmHTMLView(FMain.get());
+    viewer->FAutoCancelStopProc = [&stops] {
+        ++stops;
+    };
+    WhenShown<TfrmHTMLView>([](TfrmHTMLView *) { frmHTMLView->AutoCancelTimeout(); });
+    QElapsedTimer clock;
+    clock.start();
+    viewer->ShowFile(FDir.filePath(QStringLiteral("help.html")), QStringLiteral("Alergény"));
+    QVERIFY(clock.elapsed() < 2500);
+    // The main screen, whose countdown ran out, stopped it itself.
+    QCOMPARE(stops, 0);
+    QVERIFY(!frmHTMLView);
+}
+
+void tst_HTMLViewForm::touchesRestartCountdown()
+{
+    int starts = 0;
+    auto *viewer = new TfrmHTMLView(FMain.get());
+    viewer->FAutoCancelStartProc = [&starts] {
+        ++starts;
+    };
+    QList<int> seen;
+    WhenShown<TfrmHTMLView>([&](TfrmHTMLView *AView) {
+        seen << starts;
+        QTest::mouseClick(AView->WebBrowser->viewport(), Qt::LeftButton, {}, QPoint(300, 300));
+        seen << starts;
+        QScrollBar *bar = AView->WebBrowser->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        seen << starts;
+        QTest::mouseClick(AView->lblCaption, Qt::LeftButton);
+        seen << starts;
+        AView->AutoCancelTimeout();
+    });
+    viewer->ShowFile(FDir.filePath(QStringLiteral("long.html")), QStringLiteral("Nápoveda"));
+    QCOMPARE(seen, (QList<int>{1, 2, 3, 4}));
+}
+
+void tst_HTMLViewForm::linksStayLocal()
+{
+    auto *viewer = new TfrmHTMLView(FMain.get());
+    QStringList sources;
+    WhenShown<TfrmHTMLView>([&sources](TfrmHTMLView *AView) {
+        emit AView->WebBrowser->anchorClicked(QUrl(QStringLiteral("http://example.com/")));
+        sources << AView->WebBrowser->source().fileName();
+        emit AView->WebBrowser->anchorClicked(QUrl(QStringLiteral("../../etc/passwd")));
+        sources << AView->WebBrowser->source().fileName();
+        emit AView->WebBrowser->anchorClicked(QUrl(QStringLiteral("other.html")));
+        sources << AView->WebBrowser->source().fileName();
+        QVERIFY(AView->WebBrowser->toPlainText().contains(QStringLiteral("Druhá strana")));
+        AView->AutoCancelTimeout();
+    });
+    viewer->ShowFile(FDir.filePath(QStringLiteral("help.html")), QStringLiteral("Nápoveda"));
+    QCOMPARE(sources, (QStringList{QStringLiteral("help.html"), QStringLiteral("help.html"),
+                                   QStringLiteral("other.html")}));
+}
+
+void tst_HTMLViewForm::missingFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("default help name") << "missing/help.html"
+                                       << "Súbor neexistuje (help.html).";
+    QTest::newRow("folder instead of file") << ""
+                                            << "Súbor neexistuje (%1).";
+    QTest::newRow("no name at all") << "<empty>"
+                                    << "Súbor neexistuje ().";
+}
+
+void tst_HTMLViewForm::missingFile()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, notice);
+    if (file == QLatin1String("<empty>")) {
+        file.clear();
+    } else if (file.isEmpty()) {
+        file = FDir.path();
+        notice = notice.arg(QFileInfo(file).fileName());
+    } else {
+        file = FDir.filePath(file);
+    }
+    int starts = 0;
+    auto *viewer = new TfrmHTMLView(FMain.get());
+    viewer->FAutoCancelStartProc = [&starts] {
+        ++starts;
+    };
+    QPointer<TfrmHTMLView> guard(viewer);
+    QString shown;
+    bool viewerShown = true;
+    WhenShown<TfrmMsgDlg>([&](TfrmMsgDlg *ADlg) {
+        shown = ADlg->lblMsgText->text();
+        viewerShown = guard && guard->isVisible();
+        QCOMPARE(ADlg->Kind(), mdkInformation);
+        QCOMPARE(ADlg->Buttons().size(), 1);
+        ADlg->Buttons().first()->click();
+    });
+    viewer->ShowFile(file, QStringLiteral("Nápoveda"));
+    QCOMPARE(shown, notice);
+    QVERIFY(!viewerShown);
+    QCOMPARE(starts, 0);
+    QVERIFY(!frmHTMLView);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(guard.isNull());
+}
+
+void tst_HTMLViewForm::demoDocuments_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("help") << "help.html"
+                          << "Nápoveda"
+                          << QStringList{QStringLiteral("Ako objednať jedlo"),
+                                         QStringLiteral("Priložte kartu")};
+    QTest::newRow("allergens") << "allergens.html"
+                               << "Alergény"
+                               << QStringList{QStringLiteral("Obilniny obsahujúce lepok"),
+                                              QStringLiteral("Mäkkýše")};
+}
+
+void tst_HTMLViewForm::demoDocuments()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, caption);
+    QFETCH(QStringList, expected);
+    const QString path = QFINDTESTDATA(QStringLiteral("../../demo/") + file);
+    QVERIFY2(!path.isEmpty(), qPrintable(file));
+    QString text;
+    int tables = -1;
+    auto *viewer = new TfrmHTMLView(FMain.get());
+    WhenShown<TfrmHTMLView>([&](TfrmHTMLView *AView) {
+        text = AView->WebBrowser->toPlainText();
+        tables = AView->WebBrowser->toHtml().count(QStringLiteral("<table"));
+        QVERIFY(AView->grab().save(QStringLiteral("/tmp/") + QFileInfo(file).baseName() +
+                                   QStringLiteral(".png")));
+        AView->AutoCancelTimeout();
+    });
+    viewer->ShowFile(path, caption);
+    for (const QString &part : std::as_const(expected))
+        QVERIFY2(text.contains(part), qPrintable(part));
+    if (file == QLatin1String("allergens.html")) {
+        QCOMPARE(tables, 1);
+        // The 14 allergens, numbered.
+        for (int i = 1; i <= 14; ++i)
+            QVERIFY2(text.contains(QString::number(i)), qPrintable(QString::number(i)));
+    }
+}
+
+QTEST_MAIN(tst_HTMLViewForm)
+#include "tst_HTMLViewForm.moc"
