@@ -390,6 +390,9 @@ TFoodImageControl::TFoodImageControl(TFoodMenuItem *AFoodMenuItem, bool AImageVi
     MainLayout->installEventFilter(this);
     ApplyCellMargins();
     Arrange();
+    // Shown once complete: children added to a shown widget would stay hidden.
+    if (MainLayout->parentWidget()->isVisible())
+        MainLayout->show();
 }
 
 TFoodImageControl::~TFoodImageControl()
@@ -453,8 +456,6 @@ void TFoodImageControl::PlaceMainLayout(QObject *AContainer)
         // The container places its cells itself; until it does the tile fills it.
         MainLayout->setGeometry(parentWidget->rect());
     }
-    if (parentWidget->isVisible())
-        MainLayout->show();
 }
 
 void TFoodImageControl::ApplyCellMargins()

@@ -821,7 +821,11 @@ void tst_FoodImageControl::menuHooksPlainContainer()
     QCOMPARE(cells.size(), 2);
     auto *first = static_cast<TFoodImageControl *>(FMenu->Items(0)->ImageControl());
     QCOMPARE(cells.at(0), first->MainLayout);
+    // Created into a shown container, the whole tile is shown.
     QVERIFY(first->MainLayout->isVisible());
+    QVERIFY(first->Border->isVisible());
+    QVERIFY(first->LabelName->isVisible());
+    QVERIFY(first->Image->isVisible());
     cells.at(0)->setGeometry(0, 0, 300, 400);
     QCOMPARE(first->MainLayout->contentsMargins(), QMargins(0, 50, 0, 50));
     FMenu->DestroyImageControls();
