@@ -142,14 +142,14 @@ void TfrmMain::BuildLayout()
     lblCustomerPid = new QLabel(customer);
     lblCustomerPid->setObjectName(QStringLiteral("lblCustomerPid"));
     QFont pidFont = lblCustomerPid->font();
-    pidFont.setPointSize(14);
+    pidFont.setPixelSize(14);
     pidFont.setBold(true);
     lblCustomerPid->setFont(pidFont);
     lblCustomerPid->setAttribute(Qt::WA_TransparentForMouseEvents);
     lblCustomerName = new QLabel(QStringLiteral(" "), customer);
     lblCustomerName->setObjectName(QStringLiteral("lblCustomerName"));
     QFont nameFont = lblCustomerName->font();
-    nameFont.setPointSize(16);
+    nameFont.setPixelSize(16);
     nameFont.setBold(true);
     lblCustomerName->setFont(nameFont);
     lblCustomerName->setWordWrap(true);
@@ -176,7 +176,7 @@ void TfrmMain::BuildLayout()
     btnSurvey->setFixedSize(40, 60);
     btnSurvey->setFocusPolicy(Qt::NoFocus);
     QFont smiley = btnSurvey->font();
-    smiley.setPointSize(26);
+    smiley.setPixelSize(34);
     btnSurvey->setFont(smiley);
     for (QPushButton *b : {btnOrder, btnExchange, btnCustOrders, btnCustTransactions, btnSurvey})
         tabsLayout->addWidget(b);
@@ -203,7 +203,7 @@ void TfrmMain::BuildLayout()
     lblNotice->setAlignment(Qt::AlignCenter);
     lblNotice->setWordWrap(true);
     QFont noticeFont = lblNotice->font();
-    noticeFont.setPointSize(26);
+    noticeFont.setPixelSize(26);
     noticeFont.setBold(true);
     lblNotice->setFont(noticeFont);
     client->addWidget(lblNotice, 0, 0);
@@ -240,7 +240,7 @@ void TfrmMain::BuildLayout()
     lblTerminalCode->setObjectName(QStringLiteral("lblTerminalCode"));
     lblTerminalCode->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont codeFont = lblTerminalCode->font();
-    codeFont.setPointSize(10);
+    codeFont.setPixelSize(10);
     lblTerminalCode->setFont(codeFont);
     footerLayout->addWidget(lblTerminalCode, 1);
     root->addWidget(footer);

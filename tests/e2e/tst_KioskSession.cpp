@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -60,6 +61,7 @@ private:
     void pickFirstAndGoToRecap();
     int countOrders(const QString &APid, const QString &AWhere = QString());
     QString sql(const QString &AQuery);
+    void snapshot(const QString &AName);
 
     CanteenServerFixture FServer;
     QTemporaryDir FDir;
@@ -78,6 +80,12 @@ void tst_KioskSession::initTestCase()
     QVERIFY2(FServer.start(), qPrintable(FServer.errorString()));
     QVERIFY(FDir.isValid());
     QVERIFY2(FPty.Open(), "a pseudo-terminal stands in for the card reader");
+    // The dish pictures the picture sync would mirror from the server.
+    QDir pictures(FServer.filesDir() + QStringLiteral("/items/pictures"));
+    QVERIFY(QDir().mkpath(FDir.filePath(QStringLiteral("pictures"))));
+    const QStringList files = pictures.entryList(QDir::Files);
+    for (const QString &file : files)
+        QFile::copy(pictures.filePath(file), FDir.filePath(QStringLiteral("pictures/") + file));
     TfrmOrder::SetWaitTimes(20, 50);
 
     // Message dialogs are answered with their default (or OK) and their texts recorded.
@@ -226,6 +234,23 @@ int tst_KioskSession::countOrders(const QString &APid, const QString &AWhere)
         .toInt();
 }
 
+// With PLATEWISE_SNAPSHOT_DIR set, saves what the customer sees (the main window with the card
+// prompt over it) for the documentation.
+void tst_KioskSession::snapshot(const QString &AName)
+{
+    const QString dir = qEnvironmentVariable("PLATEWISE_SNAPSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(400); // delayed picture loads
+    QPixmap shot = FMain->grab();
+    if (FCardRead->isVisible()) {
+        QPainter painter(&shot);
+        painter.drawPixmap(FCardRead->geometry().topLeft() - FMain->geometry().topLeft(),
+                           FCardRead->grab());
+    }
+    shot.save(dir + QLatin1Char('/') + AName + QStringLiteral(".png"));
+}
+
 void tst_KioskSession::timerIntervals_data()
 {
     QTest::addColumn<qint64>("seconds");
@@ -255,6 +280,7 @@ void tst_KioskSession::browsingWithoutCard()
     QVERIFY2(!order->GridWidgets().isEmpty(), "the first category's tiles are shown");
     QVERIFY(!FMain->ProgressBar->isVisible());
     QVERIFY2(FMain->ScreenSaverTimer->isActive(), "idle browsing arms the screen saver");
+    snapshot(QStringLiteral("order-browse"));
 }
 
 void tst_KioskSession::cardFirstRule()
@@ -287,6 +313,7 @@ void tst_KioskSession::fullOrderIsStored()
     QVERIFY(!FMain->lblTerminalCode->isVisible());
     const QString mealCode = Meals->Items(Meals->ActiveIndex())->Code();
     pickFirstAndGoToRecap();
+    snapshot(QStringLiteral("order-recap"));
     QString dish;
     Currency total = FoodMenu->OrderTotalPrice();
     for (int i = 0; i < FoodMenu->Count(); ++i)
@@ -318,6 +345,7 @@ void tst_KioskSession::limitEqualPassesOneCentMoreIsRefused()
     // Account type "K" at a canteen with mandatory orders: the day limit is enforced.
     const auto customer = CanteenServerFixture::cardOfPid(QStringLiteral("1002"));
     loginWith(customer);
+    snapshot(QStringLiteral("order-login"));
     if (Canteens->ActiveMandatory() == false) {
         // Her home canteen does not enforce limits; use the one that does.
         Canteens->SetActiveCode(QStringLiteral("J01"));
