@@ -374,8 +374,8 @@ void TfrmMain::FormShow()
     }
     // Texts the server sends for the customer (status 500) appear in the message dialog.
     TRESTBase::SetShowMessageProc([](const QString &AText, TRESTMessageKind AKind) {
-        ShowMsgDlg(AText, AKind == TRESTMessageKind::Warning ? mdkWarning : mdkInformation,
-                   {mbOK}, mbOK);
+        ShowMsgDlg(AText, AKind == TRESTMessageKind::Warning ? mdkWarning : mdkInformation, {mbOK},
+                   mbOK);
     });
 
     FOrder = new TfrmOrder(this);

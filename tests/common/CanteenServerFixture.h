@@ -60,8 +60,8 @@ public:
         FPort = 0;
         FDir = std::make_unique<QTemporaryDir>();
         if (!FDir->isValid())
-            return fail(QStringLiteral("cannot create a temporary folder: %1")
-                            .arg(FDir->errorString()));
+            return fail(
+                QStringLiteral("cannot create a temporary folder: %1").arg(FDir->errorString()));
         if (qEnvironmentVariableIntValue("CANTEEN_SERVER_KEEP") != 0)
             FDir->setAutoRemove(false);
         FExtraArguments = AExtraArguments;
@@ -93,8 +93,8 @@ private:
             FExtraArguments);
         FProcess->setStandardOutputFile(stdoutPath());
         // A restart keeps the earlier log lines.
-        FProcess->setStandardErrorFile(logPath(), APort == 0 ? QIODevice::Truncate
-                                                             : QIODevice::Append);
+        FProcess->setStandardErrorFile(logPath(),
+                                       APort == 0 ? QIODevice::Truncate : QIODevice::Append);
         FProcess->start();
         if (!FProcess->waitForStarted(10000))
             return fail(QStringLiteral("cannot start %1: %2")

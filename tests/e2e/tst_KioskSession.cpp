@@ -1,6 +1,5 @@
 #include "../cardreader/PtyPair.h"
 #include "CanteenServerFixture.h"
-
 #include "cardreader/COMPort.h"
 #include "cardreader/CardReadForm.h"
 #include "core/ConfigClass.h"
@@ -50,6 +49,7 @@ private slots:
     void refusedOrderIsRetried();
     void inactivityLogsOut();
     void serverLostAndRecovered();
+    void styleAndLogoBesideTheExecutable();
 
 private:
     struct Kiosk;
@@ -209,15 +209,16 @@ void tst_KioskSession::pickFirstAndGoToRecap()
     QCOMPARE(categories->ActiveIndex(), -2);
     QVERIFY(FMain->frmOrder()->OrderSaving());
     QTRY_VERIFY(CardReadDialogVisible());
-    QCOMPARE(FCardRead->lblInfo->text(), QStringLiteral("Na potvrdenie objednávky priložte kartu."));
+    QCOMPARE(FCardRead->lblInfo->text(),
+             QStringLiteral("Na potvrdenie objednávky priložte kartu."));
 }
 
 QString tst_KioskSession::sql(const QString &AQuery)
 {
-    QSqlDatabase db = QSqlDatabase::contains(QStringLiteral("check"))
-                          ? QSqlDatabase::database(QStringLiteral("check"))
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                      QStringLiteral("check"));
+    QSqlDatabase db =
+        QSqlDatabase::contains(QStringLiteral("check"))
+            ? QSqlDatabase::database(QStringLiteral("check"))
+            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
     db.setDatabaseName(FServer.dbPath());
     if (!db.isOpen())
         db.open();
@@ -273,7 +274,8 @@ void tst_KioskSession::browsingWithoutCard()
     TfrmOrder *order = FMain->frmOrder();
     QCOMPARE(FMain->TabControl->currentWidget(), FMain->tabOrder);
     QVERIFY(order->InfoPanel->isVisible());
-    QCOMPARE(order->InfoLabel->text(), QStringLiteral("Najprv priložte kartu až potom vyberte jedlo!"));
+    QCOMPARE(order->InfoLabel->text(),
+             QStringLiteral("Najprv priložte kartu až potom vyberte jedlo!"));
     QVERIFY(Customer->Pid().isEmpty());
     QCOMPARE(FMain->lblTerminalCode->text(), FServer.terminalCode());
     QVERIFY(!FMain->btnOrder->isEnabled());
@@ -398,7 +400,8 @@ void tst_KioskSession::anotherPersonsCardAtConfirmation()
     pickFirstAndGoToRecap();
     presentCard(other.card);
     QTRY_COMPARE_WITH_TIMEOUT(FDialogTexts.size(), 1, 10000);
-    QCOMPARE(FDialogTexts.first(), QStringLiteral("Objednávka bola vytvorená pre iného zákazníka."));
+    QCOMPARE(FDialogTexts.first(),
+             QStringLiteral("Objednávka bola vytvorená pre iného zákazníka."));
     QTRY_VERIFY(Customer->Pid().isEmpty());
     QCOMPARE(FoodMenu->OrderedCount(QChar()), 0);
     QCOMPARE(countOrders(guest.pid), guestBefore);
@@ -415,14 +418,14 @@ void tst_KioskSession::refusedOrderIsRetried()
     for (int i = 0; i < FoodMenu->Count(); ++i)
         if (FoodMenu->Items(i)->Ordered())
             dishNumber = QString::number(FoodMenu->Items(i)->FoodNumber());
-    const QString meal = sql(QStringLiteral("SELECT id FROM meal WHERE code='%1' AND date='%2' "
-                                            "AND canteen='%3'")
-                                 .arg(Meals->Items(Meals->ActiveIndex())->Code(),
-                                      Meals->Items(Meals->ActiveIndex())->DateAsRequest(),
-                                      Canteens->ActiveCode()));
-    const QString portions = sql(
-        QStringLiteral("SELECT portions FROM menu_item WHERE meal_id=%1 AND number=%2")
-            .arg(meal, dishNumber));
+    const QString meal =
+        sql(QStringLiteral("SELECT id FROM meal WHERE code='%1' AND date='%2' "
+                           "AND canteen='%3'")
+                .arg(Meals->Items(Meals->ActiveIndex())->Code(),
+                     Meals->Items(Meals->ActiveIndex())->DateAsRequest(), Canteens->ActiveCode()));
+    const QString portions =
+        sql(QStringLiteral("SELECT portions FROM menu_item WHERE meal_id=%1 AND number=%2")
+                .arg(meal, dishNumber));
     QVERIFY2(!meal.isEmpty() && !portions.isEmpty(), "the shown meal period is in the database");
     sql(QStringLiteral("UPDATE menu_item SET portions=0 WHERE meal_id=%1 AND number=%2")
             .arg(meal, dishNumber));
@@ -498,6 +501,26 @@ void tst_KioskSession::serverLostAndRecovered()
     QTRY_VERIFY(Customer->Pid().isEmpty());
     QTest::qWait(300);
     QCOMPARE(countOrders(guest.pid), before + 1);
+}
+
+void tst_KioskSession::styleAndLogoBesideTheExecutable()
+{
+    QVERIFY2(qApp->styleSheet().contains(QStringLiteral("#TopBar")),
+             "without a style file the built-in look applies");
+    QVERIFY(FMain->Logo->pixmap().isNull());
+    stopKiosk();
+    QFile style(FDir.filePath(QStringLiteral("PlateWise.style")));
+    QVERIFY(style.open(QIODevice::WriteOnly));
+    style.write("#lblTerminalCode { color: #123456; }");
+    style.close();
+    QPixmap logo(120, 50);
+    logo.fill(Qt::darkGreen);
+    QVERIFY(logo.save(FDir.filePath(QStringLiteral("logo.png"))));
+    startKiosk();
+    QFile::remove(style.fileName());
+    QFile::remove(FDir.filePath(QStringLiteral("logo.png")));
+    QCOMPARE(qApp->styleSheet(), QStringLiteral("#lblTerminalCode { color: #123456; }"));
+    QVERIFY(!FMain->Logo->pixmap().isNull());
 }
 
 QTEST_MAIN(tst_KioskSession)
