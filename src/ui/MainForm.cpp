@@ -283,8 +283,6 @@ void TfrmMain::FormCreate()
     FIsClosing = false;
     ProgressBar->hide();
     btnExchange->hide();
-    // Their screens are not part of this build yet.
-    btnSurvey->hide();
     lblTerminalCode->setText(Config ? Config->TerminalCode() : QString());
     DisableTabButtons();
     LoadStyle();
