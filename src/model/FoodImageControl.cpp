@@ -42,6 +42,16 @@ QFont TileFont(int APixelSize, bool ABold)
     return font;
 }
 
+// Tiles are refreshed far more often than they change: repaint only on a real change.
+template<typename T>
+void SetAndRepaint(QWidget *AWidget, T &AField, const T &AValue)
+{
+    if (AField == AValue)
+        return;
+    AField = AValue;
+    AWidget->update();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -55,18 +65,12 @@ TFoodImageControl::TText::TText(QWidget *AParent)
 
 void TFoodImageControl::TText::setText(const QString &AText)
 {
-    if (FText == AText)
-        return;
-    FText = AText;
-    update();
+    SetAndRepaint(this, FText, AText);
 }
 
 void TFoodImageControl::TText::setColor(const QColor &AColor)
 {
-    if (FColor == AColor)
-        return;
-    FColor = AColor;
-    update();
+    SetAndRepaint(this, FColor, AColor);
 }
 
 void TFoodImageControl::TText::setAlignment(Qt::Alignment AAlignment)
@@ -151,10 +155,7 @@ void TFoodImageControl::TBox::SetFillColor(const QColor &AColor)
 
 void TFoodImageControl::TBox::SetFrameColor(const QColor &AColor)
 {
-    if (FFrame == AColor)
-        return;
-    FFrame = AColor;
-    update();
+    SetAndRepaint(this, FFrame, AColor);
 }
 
 void TFoodImageControl::TBox::SetFrameThickness(int AThickness)
@@ -297,13 +298,7 @@ TFoodImageControl::TFoodImageControl(TFoodMenuItem *AFoodMenuItem, bool AImageVi
     connect(Border, &QObject::destroyed, this, [this] {
         // The container freed the tile's elements: forget them all.
         MainLayout = nullptr;
-        Border = nullptr;
-        Image = nullptr;
-        TopLayout = TextLayout = nullptr;
-        LabelNumber = LabelName = LabelPrice = nullptr;
-        LabelInfoOnTextLayout = LabelInfoOnBorder = nullptr;
-        BottomBar = Overlay = nullptr;
-        LabelAllergens = LabelRemains = nullptr;
+        ForgetElements();
     });
 
     TopLayout = new QWidget(Border);
@@ -583,6 +578,13 @@ void TFoodImageControl::FreeControls()
         border->deleteLater();
         FBorder = nullptr;
     }
+    ForgetElements();
+    if (ImageDelayedLoadTimer)
+        ImageDelayedLoadTimer->stop();
+}
+
+void TFoodImageControl::ForgetElements()
+{
     Border = nullptr;
     Image = nullptr;
     TopLayout = TextLayout = nullptr;
@@ -590,8 +592,6 @@ void TFoodImageControl::FreeControls()
     LabelInfoOnTextLayout = LabelInfoOnBorder = nullptr;
     BottomBar = Overlay = nullptr;
     LabelAllergens = LabelRemains = nullptr;
-    if (ImageDelayedLoadTimer)
-        ImageDelayedLoadTimer->stop();
 }
 
 bool TFoodImageControl::Selected() const

@@ -179,6 +179,8 @@ private:
     void UpdateBottomBar();
     QString AllergensText() const;
     void BorderClick();
+    // Drops the pointers to the elements freed with Border (all but MainLayout).
+    void ForgetElements();
     void ImageDelayedLoadTimerTimer();
     bool ReadPicture(const QString &AFileName, QImage &AImage, QString &AError) const;
 

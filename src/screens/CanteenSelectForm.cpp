@@ -5,14 +5,9 @@
 #include "texts/Texts.h"
 #include "ui/MsgDlgForm.h"
 
-#include <QApplication>
-#include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QScreen>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,34 +22,13 @@ constexpr int NameWidth = 400;
 constexpr int CodeWidth = 65;
 int RowDelayMs = 100;
 
-QWidget *FindMainWindow(QWidget *AGiven)
-{
-    if (AGiven)
-        return AGiven->window();
-    const QWidgetList topLevels = QApplication::topLevelWidgets();
-    for (QWidget *w : topLevels) {
-        if (w->objectName() == QLatin1String("frmMain"))
-            return w;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 TfrmCanteenSelect::TfrmCanteenSelect(QWidget *AMainWindow)
-    : QDialog(AMainWindow, Qt::Dialog | Qt::FramelessWindowHint)
-    , FMainWindow(FindMainWindow(AMainWindow))
+    : TKioskDialog(AMainWindow, QStringLiteral("frmCanteenSelect"))
 {
-    setObjectName(QStringLiteral("frmCanteenSelect"));
-    setModal(true);
     BuildLayout();
-    frmCanteenSelect = this;
-}
-
-TfrmCanteenSelect::~TfrmCanteenSelect()
-{
-    if (frmCanteenSelect == this)
-        frmCanteenSelect = nullptr;
+    RegisterCurrent(frmCanteenSelect);
 }
 
 int TfrmCanteenSelect::RowClickDelayMs()
@@ -97,9 +71,8 @@ void TfrmCanteenSelect::BuildLayout()
     lvCanteens->setEditTriggers(QAbstractItemView::NoEditTriggers);
     root->addWidget(lvCanteens, 1);
     connect(lvCanteens, &QListWidget::itemClicked, this, &TfrmCanteenSelect::lvCanteensItemClick);
-    lvCanteens->viewport()->installEventFilter(this);
-    connect(lvCanteens->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &TfrmCanteenSelect::AutoCancelStart);
+    RestartCountdownOnTouch(lvCanteens->viewport());
+    RestartCountdownOnScroll(lvCanteens, Qt::Vertical);
 }
 
 void TfrmCanteenSelect::FillList()
@@ -152,7 +125,7 @@ bool TfrmCanteenSelect::SelectCanteen(int &ACanteenIndex)
 
 void TfrmCanteenSelect::lvCanteensItemClick(QListWidgetItem *AItem)
 {
-    if (FClosed || FRowTouched || !AItem)
+    if (Closed() || FRowTouched || !AItem)
         return;
     FRowTouched = true;
     const int index = AItem->data(Qt::UserRole).toInt();
@@ -160,19 +133,11 @@ void TfrmCanteenSelect::lvCanteensItemClick(QListWidgetItem *AItem)
     lvCanteens->setCurrentItem(AItem);
     // Closed a moment later, so the customer sees the touched row highlighted.
     QTimer::singleShot(RowDelayMs, this, [this, index] {
-        if (FClosed)
+        if (Closed())
             return;
         FCanteenIndex = index;
         done(mrOk);
     });
-}
-
-bool TfrmCanteenSelect::eventFilter(QObject *AWatched, QEvent *AEvent)
-{
-    if (lvCanteens && AWatched == lvCanteens->viewport() &&
-        AEvent->type() == QEvent::MouseButtonPress)
-        AutoCancelStart();
-    return QDialog::eventFilter(AWatched, AEvent);
 }
 
 void TfrmCanteenSelect::AutoCancelTimeout()
@@ -186,21 +151,6 @@ void TfrmCanteenSelect::reject()
     done(mrCancel);
 }
 
-void TfrmCanteenSelect::done(int AResult)
-{
-    if (!FClosed) {
-        FClosed = true;
-        FormClose();
-    }
-    QDialog::done(AResult);
-}
-
-void TfrmCanteenSelect::showEvent(QShowEvent *AEvent)
-{
-    QDialog::showEvent(AEvent);
-    FormShow();
-}
-
 void TfrmCanteenSelect::FormShow()
 {
     CentreOnMainWindow();
@@ -212,28 +162,14 @@ void TfrmCanteenSelect::FormShow()
 
 void TfrmCanteenSelect::FormClose()
 {
-    LogDebug(QStringLiteral("frmCanteenSelect.FormClose"));
-    if (FAutoCancelStopProc)
-        FAutoCancelStopProc();
+    AutoCancelStop();
     if (FHideOverlayProc)
         FHideOverlayProc();
-    if (frmCanteenSelect == this)
-        frmCanteenSelect = nullptr;
-}
-
-void TfrmCanteenSelect::AutoCancelStart()
-{
-    if (!FClosed && FAutoCancelStartProc)
-        FAutoCancelStartProc();
 }
 
 void TfrmCanteenSelect::CentreOnMainWindow()
 {
-    QRect area;
-    if (FMainWindow)
-        area = FMainWindow->geometry();
-    else if (const QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->geometry();
+    const QRect area = MainWindowArea();
     if (area.isEmpty())
         return;
     move(area.x() + (area.width() - DialogWidth) / 2,

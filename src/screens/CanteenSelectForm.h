@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/Types.h"
+#include "ui/KioskDialog.h"
 
-#include <QDialog>
 #include <QPointer>
 
 class QLabel;
@@ -12,7 +11,7 @@ class QListWidgetItem;
 // Modal dialog listing Canteens (name and code), 500 x 600 centred on the main window.
 // Created by its caller for one use: SelectCanteen frees it afterwards. While it exists it is
 // the current instance in frmCanteenSelect.
-class TfrmCanteenSelect : public QDialog
+class TfrmCanteenSelect : public TKioskDialog
 {
     Q_OBJECT
 
@@ -20,22 +19,19 @@ public:
     // AMainWindow (may be null: the window named frmMain, else the primary screen) is the
     // window the dialog is centred on.
     explicit TfrmCanteenSelect(QWidget *AMainWindow = nullptr);
-    ~TfrmCanteenSelect() override;
 
     // Shows the dialog modally with ACanteenIndex selected. True when a canteen was touched,
     // ACanteenIndex then holding its index; false when the dialog timed out. Frees the
     // dialog.
     bool SelectCanteen(int &ACanteenIndex);
     // The inactivity timeout: closes with Cancel.
-    void AutoCancelTimeout();
+    void AutoCancelTimeout() override;
 
     int CanteenIndex() const { return FCanteenIndex; }
     // Pause between the touch of a row and closing, so the highlight is seen (100 ms).
     static int RowClickDelayMs();
     static void SetRowClickDelayMs(int AMilliseconds);
 
-    TEventProc FAutoCancelStartProc;
-    TEventProc FAutoCancelStopProc;
     TEventProc FShowOverlayProc;
     TEventProc FHideOverlayProc;
 
@@ -44,25 +40,19 @@ public:
     QListWidget *lvCanteens = nullptr;
 
 public slots:
-    void done(int AResult) override;
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent *AEvent) override;
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+    void FormShow() override;
+    void FormClose() override;
 
 private:
     void BuildLayout();
     void FillList();
     void lvCanteensItemClick(QListWidgetItem *AItem);
-    void FormShow();
-    void FormClose();
-    void AutoCancelStart();
     void CentreOnMainWindow();
 
-    QPointer<QWidget> FMainWindow;
     int FCanteenIndex = -1;
-    bool FClosed = false;
     bool FRowTouched = false;
 };
 

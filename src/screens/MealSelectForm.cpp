@@ -4,18 +4,12 @@
 #include "model/FoodClasses.h"
 #include "model/InfoClass.h"
 #include "texts/Texts.h"
-#include "ui/DataModule.h"
 #include "ui/MsgDlgForm.h"
 
-#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -24,7 +18,6 @@ QPointer<TfrmMealSelect> frmMealSelect;
 
 namespace {
 
-constexpr int TopStripHeight = 70;
 constexpr int BlockMargin = 5;
 constexpr int DateLabelWidth = 100;
 constexpr int DateLabelLeft = 5;
@@ -33,42 +26,13 @@ constexpr int ButtonHeight = 65;
 constexpr int FlowGap = 10;
 const char *const TagProperty = "Tag";
 
-QFont BoldFont(int APointSize)
-{
-    QFont font;
-    font.setPointSize(APointSize);
-    font.setBold(true);
-    return font;
-}
-
-QWidget *FindMainWindow(QWidget *AGiven)
-{
-    if (AGiven)
-        return AGiven->window();
-    const QWidgetList topLevels = QApplication::topLevelWidgets();
-    for (QWidget *w : topLevels) {
-        if (w->objectName() == QLatin1String("frmMain"))
-            return w;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 TfrmMealSelect::TfrmMealSelect(QWidget *AMainWindow)
-    : QDialog(AMainWindow, Qt::Dialog | Qt::FramelessWindowHint)
-    , FMainWindow(FindMainWindow(AMainWindow))
+    : TKioskDialog(AMainWindow, QStringLiteral("frmMealSelect"))
 {
-    setObjectName(QStringLiteral("frmMealSelect"));
-    setModal(true);
     BuildLayout();
-    frmMealSelect = this;
-}
-
-TfrmMealSelect::~TfrmMealSelect()
-{
-    if (frmMealSelect == this)
-        frmMealSelect = nullptr;
+    RegisterCurrent(frmMealSelect);
 }
 
 void TfrmMealSelect::BuildLayout()
@@ -84,34 +48,12 @@ void TfrmMealSelect::BuildLayout()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    TopLayout = new QWidget(this);
-    TopLayout->setObjectName(QStringLiteral("TopLayout"));
-    TopLayout->setAttribute(Qt::WA_StyledBackground);
-    TopLayout->setFixedHeight(TopStripHeight);
-    auto *top = new QHBoxLayout(TopLayout);
-    top->setContentsMargins(10, 5, 5, 5);
-
-    lblCaption = new QLabel(Texts::MealSelectCaption, TopLayout);
-    lblCaption->setObjectName(QStringLiteral("lblCaption"));
-    lblCaption->setFont(BoldFont(20));
-    lblCaption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    top->addWidget(lblCaption);
-
-    lblCanteen = new QLabel(TopLayout);
+    lblCanteen = new QLabel;
     lblCanteen->setObjectName(QStringLiteral("lblCanteen"));
-    lblCanteen->setFont(BoldFont(20));
     lblCanteen->setAlignment(Qt::AlignCenter);
-    top->addWidget(lblCanteen, 1);
-
-    btnClose = new QPushButton(Texts::BtnClose, TopLayout);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setFixedSize(130, 60);
-    btnClose->setFocusPolicy(Qt::NoFocus);
-    if (Data) {
-        btnClose->setIcon(Data->Icon(TData::imgClose));
-        btnClose->setIconSize(Data->ImageSize(TData::imgClose));
-    }
-    top->addWidget(btnClose);
+    TopLayout = NewTopBar(lblCaption, btnClose, lblCanteen);
+    lblCaption->setText(Texts::MealSelectCaption);
+    lblCanteen->setFont(lblCaption->font());
     connect(btnClose, &QPushButton::clicked, this, &TfrmMealSelect::btnCloseClick);
     root->addWidget(TopLayout);
 
@@ -122,13 +64,12 @@ void TfrmMealSelect::BuildLayout()
     ScrollContent = new QWidget;
     ScrollContent->setObjectName(QStringLiteral("ScrollContent"));
     ScrollBox->setWidget(ScrollContent);
+    // The viewport's resizes lay the blocks out again.
     ScrollBox->viewport()->installEventFilter(this);
-    ScrollContent->installEventFilter(this);
+    RestartCountdownOnTouch(ScrollBox->viewport());
+    RestartCountdownOnTouch(ScrollContent);
     // Reading the list is activity: scrolling restarts the inactivity countdown.
-    connect(ScrollBox->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &TfrmMealSelect::AutoCancelStart);
-    connect(ScrollBox->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            &TfrmMealSelect::AutoCancelStart);
+    RestartCountdownOnScroll(ScrollBox, Qt::Vertical | Qt::Horizontal);
     root->addWidget(ScrollBox, 1);
 }
 
@@ -249,20 +190,14 @@ void TfrmMealSelect::LayoutBlocks()
 
 bool TfrmMealSelect::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (ScrollBox && AWatched == ScrollBox->viewport()) {
-        if (AEvent->type() == QEvent::Resize)
-            LayoutBlocks();
-        else if (AEvent->type() == QEvent::MouseButtonPress)
-            AutoCancelStart();
-    } else if (AWatched == ScrollContent && AEvent->type() == QEvent::MouseButtonPress) {
-        AutoCancelStart();
-    }
-    return QDialog::eventFilter(AWatched, AEvent);
+    if (ScrollBox && AWatched == ScrollBox->viewport() && AEvent->type() == QEvent::Resize)
+        LayoutBlocks();
+    return TKioskDialog::eventFilter(AWatched, AEvent);
 }
 
 void TfrmMealSelect::MealButtonClick(QPushButton *AButton)
 {
-    if (FClosed)
+    if (Closed())
         return;
     const int tag = AButton->property(TagProperty).toInt();
     LogDebug(QStringLiteral("frmMealSelect.MealButtonClick (Text=%1, Tag=%2)")
@@ -289,21 +224,6 @@ void TfrmMealSelect::reject()
     btnCloseClick();
 }
 
-void TfrmMealSelect::done(int AResult)
-{
-    if (!FClosed) {
-        FClosed = true;
-        FormClose();
-    }
-    QDialog::done(AResult);
-}
-
-void TfrmMealSelect::showEvent(QShowEvent *AEvent)
-{
-    QDialog::showEvent(AEvent);
-    FormShow();
-}
-
 void TfrmMealSelect::FormShow()
 {
     AlignWithMainWindow();
@@ -313,28 +233,5 @@ void TfrmMealSelect::FormShow()
 
 void TfrmMealSelect::FormClose()
 {
-    LogDebug(QStringLiteral("frmMealSelect.FormClose"));
-    if (FAutoCancelStopProc)
-        FAutoCancelStopProc();
-    if (frmMealSelect == this)
-        frmMealSelect = nullptr;
-}
-
-void TfrmMealSelect::AutoCancelStart()
-{
-    if (!FClosed && FAutoCancelStartProc)
-        FAutoCancelStartProc();
-}
-
-void TfrmMealSelect::AlignWithMainWindow()
-{
-    QRect area;
-    if (FMainWindow)
-        area = FMainWindow->geometry();
-    else if (const QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->geometry();
-    if (area.isEmpty())
-        return;
-    // The main window's footer with the countdown bar stays visible below.
-    setGeometry(area.x(), area.y(), area.width(), qMax(0, area.height() - 20));
+    AutoCancelStop();
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/Types.h"
+#include "ui/KioskDialog.h"
 
-#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -15,7 +14,7 @@ class QWidget;
 // Modal dialog listing every meal period of Meals as a button, grouped by date, over the
 // whole main window. Created by its caller for one use: SelectMeal frees it afterwards.
 // While it exists it is the current instance in frmMealSelect.
-class TfrmMealSelect : public QDialog
+class TfrmMealSelect : public TKioskDialog
 {
     Q_OBJECT
 
@@ -23,14 +22,13 @@ public:
     // AMainWindow (may be null: the window named frmMain, else the primary screen) gives
     // the dialog's geometry.
     explicit TfrmMealSelect(QWidget *AMainWindow = nullptr);
-    ~TfrmMealSelect() override;
 
     // Shows the dialog modally starting at AMealIndex. True when it closed with OK (a meal
     // button, the close button or the inactivity timeout), AMealIndex then holding the
     // chosen index (unchanged unless a meal button was touched). Frees the dialog.
     bool SelectMeal(int &AMealIndex);
     // The inactivity timeout: closes with OK, keeping the index.
-    void AutoCancelTimeout();
+    void AutoCancelTimeout() override;
 
     int MealIndex() const { return FMealIndex; }
     // The meal buttons in the order of Meals.
@@ -39,9 +37,6 @@ public:
     QList<QWidget *> DateBlocks() const { return FDateBlocks; }
     // The caption of a meal button (its word-wrapped label).
     static QString MealButtonText(const QPushButton *AButton);
-
-    TEventProc FAutoCancelStartProc;
-    TEventProc FAutoCancelStopProc;
 
     // Components.
     QWidget *TopLayout = nullptr;
@@ -52,11 +47,11 @@ public:
     QWidget *ScrollContent = nullptr;
 
 public slots:
-    void done(int AResult) override;
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent *AEvent) override;
+    void FormShow() override;
+    void FormClose() override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
@@ -64,10 +59,6 @@ private:
     void CreateButtons();
     void MealButtonClick(QPushButton *AButton);
     void btnCloseClick();
-    void FormShow();
-    void FormClose();
-    void AutoCancelStart();
-    void AlignWithMainWindow();
     void LayoutBlocks();
 
     struct TDateBlock
@@ -77,9 +68,7 @@ private:
         QList<QPushButton *> Buttons;
     };
 
-    QPointer<QWidget> FMainWindow;
     int FMealIndex = -1;
-    bool FClosed = false;
     QList<TDateBlock> FBlocks;
     QList<QWidget *> FDateBlocks;
     QList<QPushButton *> FMealButtons;

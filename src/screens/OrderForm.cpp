@@ -901,18 +901,18 @@ void TfrmOrder::HideAllergensBtn()
 
 void TfrmOrder::EnableMealButtons()
 {
-    btnPrevMeal->setEnabled(true);
-    btnCurrMeal->setEnabled(true);
-    btnNextMeal->setEnabled(true);
-    btnCanteen->setEnabled(true);
+    SetMealButtonsEnabled(true);
 }
 
 void TfrmOrder::DisableMealButtons()
 {
-    btnPrevMeal->setEnabled(false);
-    btnCurrMeal->setEnabled(false);
-    btnNextMeal->setEnabled(false);
-    btnCanteen->setEnabled(false);
+    SetMealButtonsEnabled(false);
+}
+
+void TfrmOrder::SetMealButtonsEnabled(bool AEnabled)
+{
+    for (QPushButton *button : {btnPrevMeal, btnCurrMeal, btnNextMeal, btnCanteen})
+        button->setEnabled(AEnabled);
 }
 
 void TfrmOrder::HideButtons()
@@ -1027,10 +1027,22 @@ void TfrmOrder::btnPrevMealClick()
 {
     LogDebug(QStringLiteral("frmOrder.btnPrevMealClick (") + btnPrevMeal->text() +
              QStringLiteral(")"));
+    StepMeal(false);
+}
+
+void TfrmOrder::btnNextMealClick()
+{
+    LogDebug(QStringLiteral("frmOrder.btnNextMealClick (") + btnNextMeal->text() +
+             QStringLiteral(")"));
+    StepMeal(true);
+}
+
+void TfrmOrder::StepMeal(bool AForward)
+{
     if (InOrder() || !Meals)
         return;
     DisableMealButtons();
-    if (Meals->PrevOpenMeal()) {
+    if (AForward ? Meals->NextOpenMeal() : Meals->PrevOpenMeal()) {
         AutoCancelStop();
         FActiveMealIndex = Meals->ActiveIndex();
         LoadMenu(FActiveMealIndex);
@@ -1043,24 +1055,14 @@ void TfrmOrder::btnPrevMealClick()
     EnableMealButtons();
 }
 
-void TfrmOrder::btnNextMealClick()
+void TfrmOrder::LendCountdown(TKioskDialog *ADialog)
 {
-    LogDebug(QStringLiteral("frmOrder.btnNextMealClick (") + btnNextMeal->text() +
-             QStringLiteral(")"));
-    if (InOrder() || !Meals)
-        return;
-    DisableMealButtons();
-    if (Meals->NextOpenMeal()) {
+    ADialog->FAutoCancelStartProc = [this] {
+        AutoCancelStart();
+    };
+    ADialog->FAutoCancelStopProc = [this] {
         AutoCancelStop();
-        FActiveMealIndex = Meals->ActiveIndex();
-        LoadMenu(FActiveMealIndex);
-        if (CustomerLoggedIn())
-            AutoCancelStart();
-        else
-            StartScreenSaverTimer();
-    }
-    SetMealButtonsText();
-    EnableMealButtons();
+    };
 }
 
 void TfrmOrder::btnCurrMealClick()
@@ -1075,8 +1077,7 @@ void TfrmOrder::btnCurrMealClick()
     int mealIndex = Meals->ActiveIndex();
     auto *dialog = new TfrmMealSelect(window());
     frmMealSelect = dialog;
-    dialog->FAutoCancelStartProc = FAutoCancelStartProc;
-    dialog->FAutoCancelStopProc = FAutoCancelStopProc;
+    LendCountdown(dialog);
     if (dialog->SelectMeal(mealIndex)) {
         Meals->SetActiveIndex(mealIndex);
         FActiveMealIndex = mealIndex;
@@ -1120,12 +1121,7 @@ void TfrmOrder::btnCanteenClick()
     int canteenIndex = Canteens->ActiveIndex();
     auto *dialog = new TfrmCanteenSelect(window());
     frmCanteenSelect = dialog;
-    dialog->FAutoCancelStartProc = [this] {
-        AutoCancelStart();
-    };
-    dialog->FAutoCancelStopProc = [this] {
-        AutoCancelStop();
-    };
+    LendCountdown(dialog);
     dialog->FShowOverlayProc = FShowOverlayProc;
     dialog->FHideOverlayProc = FHideOverlayProc;
     if (dialog->SelectCanteen(canteenIndex)) {
@@ -1217,12 +1213,7 @@ void TfrmOrder::btnAllergensClick()
     AutoCancelStop();
     auto *viewer = new TfrmHTMLView(window());
     frmHTMLView = viewer;
-    viewer->FAutoCancelStartProc = [this] {
-        AutoCancelStart();
-    };
-    viewer->FAutoCancelStopProc = [this] {
-        AutoCancelStop();
-    };
+    LendCountdown(viewer);
     viewer->ShowFile(Config ? Config->AllergensFile() : QString(), Texts::OrderAllergens);
     if (wasRunning)
         AutoCancelStart();

@@ -12,6 +12,7 @@ class QPushButton;
 class QScrollArea;
 class QTimer;
 class TFoodMenuItem;
+class TKioskDialog;
 
 // The terminal's home screen: the menu of one meal period of one canteen as a grid of dish
 // tiles, one food category at a time, with the picking of dishes, their price and limit
@@ -167,7 +168,11 @@ private:
     bool RefuseOverLimit(TFoodMenuItem *AItem, Currency ALimit, const QString &AInfo);
     void AdvanceAfterPick();
     void StartScreenSaverTimer();
-    void RestartCountdownAfterBrowse();
+    // Moves to the next (AForward) or previous open meal period and shows its menu.
+    void StepMeal(bool AForward);
+    // ADialog, while in front, drives this screen's inactivity countdown.
+    void LendCountdown(TKioskDialog *ADialog);
+    void SetMealButtonsEnabled(bool AEnabled);
     bool CustomerLoggedIn() const;
     // Processes pending events once, then blocks without processing any.
     static void BlockingWait(int AMilliseconds);

@@ -2,56 +2,23 @@
 
 #include "core/General.h"
 #include "texts/Texts.h"
-#include "ui/DataModule.h"
 #include "ui/MsgDlgForm.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
-#include <QScrollBar>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
 QPointer<TfrmHTMLView> frmHTMLView;
 
-namespace {
-
-QWidget *FindMainWindow(QWidget *AGiven)
-{
-    if (AGiven)
-        return AGiven->window();
-    const QWidgetList topLevels = QApplication::topLevelWidgets();
-    for (QWidget *w : topLevels) {
-        if (w->objectName() == QLatin1String("frmMain"))
-            return w;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 TfrmHTMLView::TfrmHTMLView(QWidget *AMainWindow)
-    : QDialog(AMainWindow, Qt::Dialog | Qt::FramelessWindowHint)
-    , FMainWindow(FindMainWindow(AMainWindow))
+    : TKioskDialog(AMainWindow, QStringLiteral("frmHTMLView"))
 {
-    setObjectName(QStringLiteral("frmHTMLView"));
-    setModal(true);
     BuildLayout();
-    frmHTMLView = this;
-}
-
-TfrmHTMLView::~TfrmHTMLView()
-{
-    if (frmHTMLView == this)
-        frmHTMLView = nullptr;
+    RegisterCurrent(frmHTMLView);
 }
 
 void TfrmHTMLView::BuildLayout()
@@ -64,32 +31,8 @@ void TfrmHTMLView::BuildLayout()
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    TopLayout = new QWidget(this);
-    TopLayout->setObjectName(QStringLiteral("TopLayout"));
-    TopLayout->setAttribute(Qt::WA_StyledBackground);
-    TopLayout->setFixedHeight(70);
-    auto *top = new QHBoxLayout(TopLayout);
-    top->setContentsMargins(10, 5, 5, 5);
-
-    lblCaption = new QLabel(TopLayout);
-    lblCaption->setObjectName(QStringLiteral("lblCaption"));
-    QFont captionFont;
-    captionFont.setPointSize(20);
-    captionFont.setBold(true);
-    lblCaption->setFont(captionFont);
-    lblCaption->setWordWrap(false);
-    top->addWidget(lblCaption, 1);
-
-    btnClose = new QPushButton(Texts::BtnClose, TopLayout);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setFixedSize(130, 60);
-    btnClose->setFocusPolicy(Qt::NoFocus);
-    if (Data) {
-        btnClose->setIcon(Data->Icon(TData::imgClose));
-        btnClose->setIconSize(Data->ImageSize(TData::imgClose));
-    }
+    TopLayout = NewTopBar(lblCaption, btnClose);
     connect(btnClose, &QPushButton::clicked, this, &TfrmHTMLView::btnCloseClick);
-    top->addWidget(btnClose);
     root->addWidget(TopLayout);
 
     WebBrowser = new QTextBrowser(this);
@@ -102,11 +45,8 @@ void TfrmHTMLView::BuildLayout()
     documentFont.setPointSize(14);
     WebBrowser->setFont(documentFont);
     connect(WebBrowser, &QTextBrowser::anchorClicked, this, &TfrmHTMLView::WebBrowserAnchorClicked);
-    WebBrowser->viewport()->installEventFilter(this);
-    connect(WebBrowser->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &TfrmHTMLView::AutoCancelStart);
-    connect(WebBrowser->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-            &TfrmHTMLView::AutoCancelStart);
+    RestartCountdownOnTouch(WebBrowser->viewport());
+    RestartCountdownOnScroll(WebBrowser, Qt::Vertical | Qt::Horizontal);
     root->addWidget(WebBrowser, 1);
 }
 
@@ -163,8 +103,7 @@ void TfrmHTMLView::btnCloseClick()
     if (!FLoaded)
         return;
     LogDebug(QStringLiteral("frmHTMLView.btnCloseClick"));
-    if (FAutoCancelStopProc)
-        FAutoCancelStopProc();
+    AutoCancelStop();
     done(mrOk);
 }
 
@@ -180,62 +119,14 @@ void TfrmHTMLView::reject()
     btnCloseClick();
 }
 
-void TfrmHTMLView::done(int AResult)
-{
-    if (!FClosed) {
-        FClosed = true;
-        FormClose();
-    }
-    QDialog::done(AResult);
-}
-
-void TfrmHTMLView::showEvent(QShowEvent *AEvent)
-{
-    QDialog::showEvent(AEvent);
-    FormShow();
-}
-
 void TfrmHTMLView::FormShow()
 {
     AlignWithMainWindow();
     AutoCancelStart();
 }
 
-void TfrmHTMLView::FormClose()
-{
-    LogDebug(QStringLiteral("frmHTMLView.FormClose"));
-    if (frmHTMLView == this)
-        frmHTMLView = nullptr;
-}
-
 void TfrmHTMLView::mousePressEvent(QMouseEvent *AEvent)
 {
     AutoCancelStart();
     QDialog::mousePressEvent(AEvent);
-}
-
-bool TfrmHTMLView::eventFilter(QObject *AWatched, QEvent *AEvent)
-{
-    if (WebBrowser && AWatched == WebBrowser->viewport() &&
-        AEvent->type() == QEvent::MouseButtonPress)
-        AutoCancelStart();
-    return QDialog::eventFilter(AWatched, AEvent);
-}
-
-void TfrmHTMLView::AutoCancelStart()
-{
-    if (!FClosed && FAutoCancelStartProc)
-        FAutoCancelStartProc();
-}
-
-void TfrmHTMLView::AlignWithMainWindow()
-{
-    QRect area;
-    if (FMainWindow)
-        area = FMainWindow->geometry();
-    else if (const QScreen *screen = QGuiApplication::primaryScreen())
-        area = screen->geometry();
-    if (area.isEmpty())
-        return;
-    setGeometry(area.x(), area.y(), area.width(), qMax(0, area.height() - 20));
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/Types.h"
+#include "ui/KioskDialog.h"
 
-#include <QDialog>
 #include <QPointer>
 #include <QString>
 
@@ -14,7 +13,7 @@ class QUrl;
 // Modal viewer of a local HTML document (help, allergen list) over the main window, leaving
 // its footer with the countdown bar visible. Created for one use: ShowFile frees it
 // afterwards. While it exists it is the current instance in frmHTMLView.
-class TfrmHTMLView : public QDialog
+class TfrmHTMLView : public TKioskDialog
 {
     Q_OBJECT
 
@@ -22,19 +21,15 @@ public:
     // AMainWindow (may be null: the window named frmMain, else the primary screen) gives
     // the viewer's geometry.
     explicit TfrmHTMLView(QWidget *AMainWindow = nullptr);
-    ~TfrmHTMLView() override;
 
     // Shows AFileName modally with ACaption and returns when the viewer closes. A missing
     // file gives the notice "Súbor neexistuje (<name>)." instead. Frees the viewer.
     void ShowFile(const QString &AFileName, const QString &ACaption);
     // The inactivity timeout: closes the viewer.
-    void AutoCancelTimeout();
+    void AutoCancelTimeout() override;
 
     bool Loaded() const { return FLoaded; }
     QString URL() const { return FURL; }
-
-    TEventProc FAutoCancelStartProc;
-    TEventProc FAutoCancelStopProc;
 
     // Components.
     QWidget *TopLayout = nullptr;
@@ -43,27 +38,19 @@ public:
     QTextBrowser *WebBrowser = nullptr;
 
 public slots:
-    void done(int AResult) override;
     void reject() override;
 
 protected:
-    void showEvent(QShowEvent *AEvent) override;
+    void FormShow() override;
     void mousePressEvent(QMouseEvent *AEvent) override;
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     void BuildLayout();
     void btnCloseClick();
     void WebBrowserAnchorClicked(const QUrl &AUrl);
-    void FormShow();
-    void FormClose();
-    void AutoCancelStart();
-    void AlignWithMainWindow();
 
-    QPointer<QWidget> FMainWindow;
     bool FLoaded = false;
     QString FURL;
-    bool FClosed = false;
 };
 
 // The open document viewer, null while none exists.

@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "ModuleTestSupport.h"
 #include "RecordingServer.h"
 #include "core/ConfigClass.h"
 #include "core/LogUtils.h"
@@ -39,15 +40,6 @@ protected:
     void ProcessStreamResponse() override { ++StreamCalls; }
 };
 
-quint16 ClosedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 } // namespace
 
 class tst_RESTBaseModule : public QObject
@@ -87,34 +79,24 @@ private slots:
 private:
     QTemporaryDir FDir;
     std::unique_ptr<TConfig> FConfig;
-    QList<QPair<QString, TRESTMessageKind>> FShown;
+    TShownMessages FShown;
 };
 
 void tst_RESTBaseModule::initTestCase()
 {
     QVERIFY(FDir.isValid());
-    LogSetExePath(FDir.filePath(QStringLiteral("PlateWise")));
-    TRESTBase::SetShowMessageProc([this](const QString &AText, TRESTMessageKind AKind) {
-        FShown.append(qMakePair(AText, AKind));
-    });
+    StartModuleTests(FDir, FShown);
 }
 
 void tst_RESTBaseModule::init()
 {
-    FConfig = std::make_unique<TConfig>(FDir.filePath(QStringLiteral("PlateWise")));
-    FConfig->SetDebugLog(true);
-    FConfig->SetTerminalCode(QStringLiteral("T01"));
-    FConfig->SetTerminalPsw(QStringLiteral("tajne"));
-    Config = FConfig.get();
+    FConfig = InstallTerminalConfig(FDir);
     FShown.clear();
 }
 
 void tst_RESTBaseModule::cleanupTestCase()
 {
-    TRESTBase::SetShowMessageProc(nullptr);
-    Config = nullptr;
-    LogReset();
-    LogSetExePath(QString());
+    EndModuleTests();
 }
 
 void tst_RESTBaseModule::newParamsStartWithCredentials()

@@ -1,4 +1,5 @@
 #include "LogCapture.h"
+#include "ModuleTestSupport.h"
 #include "RecordingServer.h"
 #include "TestDomain.h"
 #include "core/ConfigClass.h"
@@ -13,15 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-quint16 ClosedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 QByteArray Xml(const QByteArray &ABody)
 {
@@ -98,25 +90,18 @@ private:
     std::unique_ptr<TConfig> FConfig;
     std::unique_ptr<TTestDomain> FDomain;
     std::unique_ptr<TRESTSynchro> FModule;
-    QList<QPair<QString, TRESTMessageKind>> FShown;
+    TShownMessages FShown;
 };
 
 void tst_RESTSynchroModule::initTestCase()
 {
     QVERIFY(FDir.isValid());
-    LogSetExePath(FDir.filePath(QStringLiteral("PlateWise")));
-    TRESTBase::SetShowMessageProc([this](const QString &AText, TRESTMessageKind AKind) {
-        FShown.append(qMakePair(AText, AKind));
-    });
+    StartModuleTests(FDir, FShown);
 }
 
 void tst_RESTSynchroModule::init()
 {
-    FConfig = std::make_unique<TConfig>(FDir.filePath(QStringLiteral("PlateWise")));
-    FConfig->SetDebugLog(true);
-    FConfig->SetTerminalCode(QStringLiteral("T01"));
-    FConfig->SetTerminalPsw(QStringLiteral("tajne"));
-    Config = FConfig.get();
+    FConfig = InstallTerminalConfig(FDir);
     FDomain = std::make_unique<TTestDomain>();
     FModule = std::make_unique<TRESTSynchro>();
     RESTSynchro = FModule.get();
@@ -134,9 +119,7 @@ void tst_RESTSynchroModule::cleanup()
 
 void tst_RESTSynchroModule::cleanupTestCase()
 {
-    TRESTBase::SetShowMessageProc(nullptr);
-    LogReset();
-    LogSetExePath(QString());
+    EndModuleTests();
 }
 
 void tst_RESTSynchroModule::PointAt(quint16 APort)

@@ -1,3 +1,4 @@
+#include "DialogTestSupport.h"
 #include "ui/DataModule.h"
 #include "ui/HTMLViewForm.h"
 #include "ui/MsgDlgForm.h"
@@ -17,32 +18,6 @@
 #include <memory>
 
 namespace {
-
-// Runs AAction on the modal widget of type T once it is up; the caller blocks meanwhile.
-template<typename T>
-void WhenShown(const std::function<void(T *)> &AAction)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [AAction, tries, poll] {
-        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (dlg && dlg->isVisible()) {
-            const QPointer<T> guard(dlg);
-            AAction(dlg);
-            // A failed check inside the action must not leave the test blocked in exec().
-            QTimer::singleShot(3000, qApp, [guard] {
-                if (guard && guard->isVisible())
-                    guard->done(0);
-            });
-            return;
-        }
-        if (++*tries < 300)
-            QTimer::singleShot(10, qApp, *poll);
-        else
-            qWarning("the dialog never showed");
-    };
-    QTimer::singleShot(0, qApp, *poll);
-}
 
 bool WriteText(const QString &AFileName, const QString &AText)
 {
@@ -100,10 +75,7 @@ void tst_HTMLViewForm::initTestCase()
 
 void tst_HTMLViewForm::init()
 {
-    FMain = std::make_unique<QWidget>();
-    FMain->setObjectName(QStringLiteral("frmMain"));
-    FMain->setGeometry(0, 0, 1024, 768);
-    FMain->show();
+    FMain = ShowMainWindow();
     QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
 }
 
@@ -127,12 +99,8 @@ void tst_HTMLViewForm::showsFileAndCloses()
     QCOMPARE(frmHTMLView.data(), viewer);
     int starts = 0;
     int stops = 0;
-    viewer->FAutoCancelStartProc = [&starts] {
-        ++starts;
-    };
-    viewer->FAutoCancelStopProc = [&stops] {
-        ++stops;
-    };
+    viewer->FAutoCancelStartProc = CountCalls(starts);
+    viewer->FAutoCancelStopProc = CountCalls(stops);
     bool checked = false;
     const QRect mainArea = FMain->geometry();
     WhenShown<TfrmHTMLView>([&](TfrmHTMLView *AView) {
@@ -161,9 +129,7 @@ void tst_HTMLViewForm::closeButtonInertBeforeLoad()
 {
     auto viewer = std::make_unique<TfrmHTMLView>(FMain.get());
     int stops = 0;
-    viewer->FAutoCancelStopProc = [&stops] {
-        ++stops;
-    };
+    viewer->FAutoCancelStopProc = CountCalls(stops);
     viewer->show();
     QVERIFY(!viewer->Loaded());
     viewer->btnClose->click();
@@ -178,9 +144,7 @@ void tst_HTMLViewForm::autoCancelTimeoutCloses()
 {
     int stops = 0;
     auto *viewer = new TfrmHTMLView(FMain.get());
-    viewer->FAutoCancelStopProc = [&stops] {
-        ++stops;
-    };
+    viewer->FAutoCancelStopProc = CountCalls(stops);
     WhenShown<TfrmHTMLView>([](TfrmHTMLView *) { frmHTMLView->AutoCancelTimeout(); });
     QElapsedTimer clock;
     clock.start();
@@ -195,9 +159,7 @@ void tst_HTMLViewForm::touchesRestartCountdown()
 {
     int starts = 0;
     auto *viewer = new TfrmHTMLView(FMain.get());
-    viewer->FAutoCancelStartProc = [&starts] {
-        ++starts;
-    };
+    viewer->FAutoCancelStartProc = CountCalls(starts);
     QList<int> seen;
     WhenShown<TfrmHTMLView>([&](TfrmHTMLView *AView) {
         seen << starts;
@@ -260,9 +222,7 @@ void tst_HTMLViewForm::missingFile()
     }
     int starts = 0;
     auto *viewer = new TfrmHTMLView(FMain.get());
-    viewer->FAutoCancelStartProc = [&starts] {
-        ++starts;
-    };
+    viewer->FAutoCancelStartProc = CountCalls(starts);
     QPointer<TfrmHTMLView> guard(viewer);
     QString shown;
     bool viewerShown = true;

@@ -1,3 +1,4 @@
+#include "DialogTestSupport.h"
 #include "core/General.h"
 #include "model/FoodClasses.h"
 #include "model/InfoClass.h"
@@ -19,32 +20,6 @@
 #include <memory>
 
 namespace {
-
-// Runs AAction on the modal dialog of type T once it is up; the entry point blocks meanwhile.
-template<typename T>
-void WhenShown(const std::function<void(T *)> &AAction)
-{
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [AAction, tries, poll] {
-        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (dlg && dlg->isVisible()) {
-            const QPointer<T> guard(dlg);
-            AAction(dlg);
-            // A failed check inside the action must not leave the test blocked in exec().
-            QTimer::singleShot(3000, qApp, [guard] {
-                if (guard && guard->isVisible())
-                    guard->done(0);
-            });
-            return;
-        }
-        if (++*tries < 300)
-            QTimer::singleShot(10, qApp, *poll);
-        else
-            qWarning("the dialog never showed");
-    };
-    QTimer::singleShot(0, qApp, *poll);
-}
 
 void AddMeal(const QString &ACode, const QString &AName, const QString &ADate)
 {
@@ -95,10 +70,7 @@ void tst_SelectForms::init()
 {
     Meals->Init();
     Canteens->Init();
-    FMain = std::make_unique<QWidget>();
-    FMain->setObjectName(QStringLiteral("frmMain"));
-    FMain->setGeometry(0, 0, 1024, 768);
-    FMain->show();
+    FMain = ShowMainWindow();
     QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
 }
 
@@ -283,12 +255,8 @@ void tst_SelectForms::mealCountdownAndRegistration()
     int startsAfterScroll = -1;
     bool registered = false;
     auto *dialog = new TfrmMealSelect(FMain.get());
-    dialog->FAutoCancelStartProc = [&starts] {
-        ++starts;
-    };
-    dialog->FAutoCancelStopProc = [&stops] {
-        ++stops;
-    };
+    dialog->FAutoCancelStartProc = CountCalls(starts);
+    dialog->FAutoCancelStopProc = CountCalls(stops);
     WhenShown<TfrmMealSelect>([&](TfrmMealSelect *ADlg) {
         registered = frmMealSelect == ADlg;
         QCOMPARE(starts, 1);
@@ -396,19 +364,11 @@ void tst_SelectForms::canteenOverlayAndCountdown()
     int stops = 0;
     auto *dialog = new TfrmCanteenSelect(FMain.get());
     if (withShow)
-        dialog->FShowOverlayProc = [&showCount] {
-            ++showCount;
-        };
+        dialog->FShowOverlayProc = CountCalls(showCount);
     if (withHide)
-        dialog->FHideOverlayProc = [&hideCount] {
-            ++hideCount;
-        };
-    dialog->FAutoCancelStartProc = [&starts] {
-        ++starts;
-    };
-    dialog->FAutoCancelStopProc = [&stops] {
-        ++stops;
-    };
+        dialog->FHideOverlayProc = CountCalls(hideCount);
+    dialog->FAutoCancelStartProc = CountCalls(starts);
+    dialog->FAutoCancelStopProc = CountCalls(stops);
     bool registered = false;
     WhenShown<TfrmCanteenSelect>([&](TfrmCanteenSelect *ADlg) {
         registered = frmCanteenSelect == ADlg;
