@@ -1,5 +1,4 @@
-#include "../cardreader/PtyPair.h"
-#include "CanteenServerFixture.h"
+#include "KioskHarness.h"
 #include "cardreader/COMPort.h"
 #include "cardreader/CardReadForm.h"
 #include "core/ConfigClass.h"
@@ -52,7 +51,6 @@ private slots:
     void styleAndLogoBesideTheExecutable();
 
 private:
-    struct Kiosk;
     void startKiosk(int AAutoCloseSeconds = 60);
     void stopKiosk();
     void presentCard(const QString &ACard);
@@ -63,92 +61,31 @@ private:
     QString sql(const QString &AQuery);
     void snapshot(const QString &AName);
 
-    CanteenServerFixture FServer;
-    QTemporaryDir FDir;
-    PtyPair FPty;
-    std::unique_ptr<TConfig> FConfig;
-    std::unique_ptr<TData> FData;
-    std::unique_ptr<TfrmMain> FMain;
-    std::unique_ptr<TRESTSynchro> FSynchro;
-    std::unique_ptr<TfrmCardRead> FCardRead;
-    QTimer FAnswerer;
-    QStringList FDialogTexts;
+    TKioskHarness FKiosk;
 };
 
 void tst_KioskSession::initTestCase()
 {
-    QVERIFY2(FServer.start(), qPrintable(FServer.errorString()));
-    QVERIFY(FDir.isValid());
-    QVERIFY2(FPty.Open(), "a pseudo-terminal stands in for the card reader");
-    // The dish pictures the picture sync would mirror from the server.
-    QDir pictures(FServer.filesDir() + QStringLiteral("/items/pictures"));
-    QVERIFY(QDir().mkpath(FDir.filePath(QStringLiteral("pictures"))));
-    const QStringList files = pictures.entryList(QDir::Files);
-    for (const QString &file : files)
-        QFile::copy(pictures.filePath(file), FDir.filePath(QStringLiteral("pictures/") + file));
+    QVERIFY2(FKiosk.StartServer(), qPrintable(FKiosk.Error()));
     TfrmOrder::SetWaitTimes(20, 50);
-
-    // Message dialogs are answered with their default (or OK) and their texts recorded.
-    FAnswerer.setInterval(30);
-    connect(&FAnswerer, &QTimer::timeout, this, [this] {
-        if (auto *dlg = qobject_cast<TfrmMsgDlg *>(QApplication::activeModalWidget())) {
-            QStringList parts{dlg->lblMsgText->text()};
-            if (dlg->lblMsgInfo && dlg->lblMsgInfo->isVisible())
-                parts << dlg->lblMsgInfo->text();
-            FDialogTexts << parts.join(QLatin1Char('|'));
-            dlg->SetModalResult(mrOk);
-        }
-    });
-    FAnswerer.start();
 }
 
 void tst_KioskSession::cleanupTestCase()
 {
-    FAnswerer.stop();
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    FPty.Close();
+    FKiosk.Stop();
 }
 
 void tst_KioskSession::startKiosk(int AAutoCloseSeconds)
 {
-    const QString exe = FDir.filePath(QStringLiteral("PlateWise"));
-    QFile ini(FDir.filePath(QStringLiteral("PlateWise.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write(QStringLiteral("[config]\r\nServerIP=127.0.0.1\r\nServerPort=%1\r\n"
-                             "CardReaderPort=%2\r\nTerminalCode=%3\r\nAutoCloseTimeout=%4\r\n"
-                             "ScreenSaverTime=600\r\nDebugLog=1\r\n")
-                  .arg(FServer.port())
-                  .arg(FPty.SlavePath, FServer.terminalCode())
-                  .arg(AAutoCloseSeconds)
-                  .toUtf8());
-    ini.close();
-    FConfig = std::make_unique<TConfig>(exe);
-    QVERIFY(FConfig->LoadFromFile());
-    FConfig->SetTerminalPsw(FServer.terminalPassword());
-    Config = FConfig.get();
-
-    FData = std::make_unique<TData>();
-    FMain = std::make_unique<TfrmMain>();
-    FSynchro = std::make_unique<TRESTSynchro>();
-    RESTSynchro = FSynchro.get();
-    FCardRead = std::make_unique<TfrmCardRead>(FMain.get());
-    frmCardRead = FCardRead.get();
-    FMain->setGeometry(0, 0, 1024, 768);
-    FMain->show();
-    QTRY_VERIFY_WITH_TIMEOUT(FoodMenu && FoodMenu->Count() > 0, 15000);
-    QTRY_VERIFY(FMain->lblNotice->text().isEmpty());
-    FDialogTexts.clear();
+    TKioskHarness::Options options;
+    options.AutoCloseSeconds = AAutoCloseSeconds;
+    QVERIFY2(FKiosk.Start(options), qPrintable(FKiosk.Error()));
+    FKiosk.DialogTexts.clear();
 }
 
 void tst_KioskSession::stopKiosk()
 {
-    FCardRead.reset();
-    FMain.reset();
-    FSynchro.reset();
-    RESTSynchro = nullptr;
-    FData.reset();
-    Config = nullptr;
-    FConfig.reset();
+    FKiosk.Stop();
 }
 
 void tst_KioskSession::init()
@@ -163,22 +100,22 @@ void tst_KioskSession::init()
 void tst_KioskSession::cleanup()
 {
     stopKiosk();
-    if (!FServer.isRunning())
-        QVERIFY2(FServer.restart(), qPrintable(FServer.errorString()));
+    if (!FKiosk.Server().isRunning())
+        QVERIFY2(FKiosk.Server().restart(), qPrintable(FKiosk.Server().errorString()));
 }
 
 void tst_KioskSession::presentCard(const QString &ACard)
 {
-    QVERIFY(FPty.Write(ACard.toLatin1() + "\r\n"));
+    QVERIFY(FKiosk.PresentCard(ACard));
 }
 
 void tst_KioskSession::loginWith(const CanteenServerFixture::Card &ACard)
 {
     presentCard(ACard.card);
     QTRY_COMPARE_WITH_TIMEOUT(Customer->Pid(), ACard.pid, 10000);
-    QCOMPARE(FMain->lblCustomerPid->text(), ACard.pid);
-    QCOMPARE(FMain->lblCustomerName->text(), ACard.name);
-    QTRY_VERIFY(!FMain->frmOrder()->InfoPanel->isVisible());
+    QCOMPARE(FKiosk.Main()->lblCustomerPid->text(), ACard.pid);
+    QCOMPARE(FKiosk.Main()->lblCustomerName->text(), ACard.name);
+    QTRY_VERIFY(!FKiosk.Main()->frmOrder()->InfoPanel->isVisible());
 }
 
 TFoodMenuItem *tst_KioskSession::firstPickable(QChar ACategory) const
@@ -204,28 +141,18 @@ void tst_KioskSession::pickFirstAndGoToRecap()
     for (int guard = 0; guard < 10 && categories->ActiveIndex() != -2; ++guard) {
         QTest::qWait(30);
         if (categories->ActiveIndex() >= 0)
-            FMain->frmOrder()->btnNextCategoryClick();
+            FKiosk.Main()->frmOrder()->btnNextCategoryClick();
     }
     QCOMPARE(categories->ActiveIndex(), -2);
-    QVERIFY(FMain->frmOrder()->OrderSaving());
+    QVERIFY(FKiosk.Main()->frmOrder()->OrderSaving());
     QTRY_VERIFY(CardReadDialogVisible());
-    QCOMPARE(FCardRead->lblInfo->text(),
+    QCOMPARE(FKiosk.CardRead()->lblInfo->text(),
              QStringLiteral("Na potvrdenie objednávky priložte kartu."));
 }
 
 QString tst_KioskSession::sql(const QString &AQuery)
 {
-    QSqlDatabase db =
-        QSqlDatabase::contains(QStringLiteral("check"))
-            ? QSqlDatabase::database(QStringLiteral("check"))
-            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-    db.setDatabaseName(FServer.dbPath());
-    if (!db.isOpen())
-        db.open();
-    QSqlQuery query(db);
-    if (!query.exec(AQuery))
-        return QStringLiteral("!error");
-    return query.next() ? query.value(0).toString() : QString();
+    return FKiosk.Sql(AQuery);
 }
 
 int tst_KioskSession::countOrders(const QString &APid, const QString &AWhere)
@@ -243,11 +170,12 @@ void tst_KioskSession::snapshot(const QString &AName)
     if (dir.isEmpty())
         return;
     QTest::qWait(400); // delayed picture loads
-    QPixmap shot = FMain->grab();
-    if (FCardRead->isVisible()) {
+    QPixmap shot = FKiosk.Main()->grab();
+    if (FKiosk.CardRead()->isVisible()) {
         QPainter painter(&shot);
-        painter.drawPixmap(FCardRead->geometry().topLeft() - FMain->geometry().topLeft(),
-                           FCardRead->grab());
+        painter.drawPixmap(FKiosk.CardRead()->geometry().topLeft() -
+                               FKiosk.Main()->geometry().topLeft(),
+                           FKiosk.CardRead()->grab());
     }
     shot.save(dir + QLatin1Char('/') + AName + QStringLiteral(".png"));
 }
@@ -271,17 +199,17 @@ void tst_KioskSession::timerIntervals()
 
 void tst_KioskSession::browsingWithoutCard()
 {
-    TfrmOrder *order = FMain->frmOrder();
-    QCOMPARE(FMain->TabControl->currentWidget(), FMain->tabOrder);
+    TfrmOrder *order = FKiosk.Main()->frmOrder();
+    QCOMPARE(FKiosk.Main()->TabControl->currentWidget(), FKiosk.Main()->tabOrder);
     QVERIFY(order->InfoPanel->isVisible());
     QCOMPARE(order->InfoLabel->text(),
              QStringLiteral("Najprv priložte kartu až potom vyberte jedlo!"));
     QVERIFY(Customer->Pid().isEmpty());
-    QCOMPARE(FMain->lblTerminalCode->text(), FServer.terminalCode());
-    QVERIFY(!FMain->btnOrder->isEnabled());
+    QCOMPARE(FKiosk.Main()->lblTerminalCode->text(), FKiosk.Server().terminalCode());
+    QVERIFY(!FKiosk.Main()->btnOrder->isEnabled());
     QVERIFY2(!order->GridWidgets().isEmpty(), "the first category's tiles are shown");
-    QVERIFY(!FMain->ProgressBar->isVisible());
-    QVERIFY2(FMain->ScreenSaverTimer->isActive(), "idle browsing arms the screen saver");
+    QVERIFY(!FKiosk.Main()->ProgressBar->isVisible());
+    QVERIFY2(FKiosk.Main()->ScreenSaverTimer->isActive(), "idle browsing arms the screen saver");
     snapshot(QStringLiteral("order-browse"));
 }
 
@@ -292,17 +220,18 @@ void tst_KioskSession::cardFirstRule()
     item->FoodClick();
     QCOMPARE(FoodMenu->OrderedCount(QChar()), 0);
     QVERIFY(CardReadDialogVisible());
-    QCOMPARE(FCardRead->lblInfo->text(), QStringLiteral("Priložte kartu a potom vyberte jedlo."));
+    QCOMPARE(FKiosk.CardRead()->lblInfo->text(),
+             QStringLiteral("Priložte kartu a potom vyberte jedlo."));
 }
 
 void tst_KioskSession::unknownCard()
 {
     presentCard(CanteenServerFixture::unknownCard());
-    QTRY_COMPARE_WITH_TIMEOUT(FDialogTexts.size(), 1, 10000);
-    QCOMPARE(FDialogTexts.first(),
+    QTRY_COMPARE_WITH_TIMEOUT(FKiosk.DialogTexts.size(), 1, 10000);
+    QCOMPARE(FKiosk.DialogTexts.first(),
              QStringLiteral("Neznáma karta (%1).").arg(CanteenServerFixture::unknownCard()));
     QVERIFY(Customer->Pid().isEmpty());
-    QVERIFY(FMain->lblCustomerPid->text().isEmpty());
+    QVERIFY(FKiosk.Main()->lblCustomerPid->text().isEmpty());
 }
 
 void tst_KioskSession::fullOrderIsStored()
@@ -311,8 +240,8 @@ void tst_KioskSession::fullOrderIsStored()
     const auto guest = CanteenServerFixture::cardOfType(QStringLiteral("H"));
     const int before = countOrders(guest.pid);
     loginWith(guest);
-    QVERIFY(FMain->ProgressBar->isVisible());
-    QVERIFY(!FMain->lblTerminalCode->isVisible());
+    QVERIFY(FKiosk.Main()->ProgressBar->isVisible());
+    QVERIFY(!FKiosk.Main()->lblTerminalCode->isVisible());
     const QString mealCode = Meals->Items(Meals->ActiveIndex())->Code();
     pickFirstAndGoToRecap();
     snapshot(QStringLiteral("order-recap"));
@@ -325,8 +254,8 @@ void tst_KioskSession::fullOrderIsStored()
     presentCard(guest.card);
     QTRY_COMPARE_WITH_TIMEOUT(countOrders(guest.pid), before + 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(Customer->Pid().isEmpty(), 10000);
-    QTRY_VERIFY(FMain->lblCustomerPid->text().isEmpty());
-    QVERIFY(!FMain->frmOrder()->OrderSaving());
+    QTRY_VERIFY(FKiosk.Main()->lblCustomerPid->text().isEmpty());
+    QVERIFY(!FKiosk.Main()->frmOrder()->OrderSaving());
 
     const QString last =
         sql(QStringLiteral("SELECT max(id) FROM orders WHERE pid='%1'").arg(guest.pid));
@@ -339,7 +268,7 @@ void tst_KioskSession::fullOrderIsStored()
     QCOMPARE(sql(QStringLiteral("SELECT group_concat(number) FROM order_row WHERE order_id=%1")
                      .arg(last)),
              dish);
-    QVERIFY(FDialogTexts.isEmpty());
+    QVERIFY(FKiosk.DialogTexts.isEmpty());
 }
 
 void tst_KioskSession::limitEqualPassesOneCentMoreIsRefused()
@@ -351,8 +280,8 @@ void tst_KioskSession::limitEqualPassesOneCentMoreIsRefused()
     if (Canteens->ActiveMandatory() == false) {
         // Her home canteen does not enforce limits; use the one that does.
         Canteens->SetActiveCode(QStringLiteral("J01"));
-        FMain->frmOrder()->LoadMeals(QStringLiteral("J01"), true);
-        FMain->frmOrder()->LoadMenu(Meals->ActiveIndex());
+        FKiosk.Main()->frmOrder()->LoadMeals(QStringLiteral("J01"), true);
+        FKiosk.Main()->frmOrder()->LoadMenu(Meals->ActiveIndex());
     }
     QVERIFY(Canteens->ActiveMandatory());
     // Only the remaining day amount changes; the category entitlements stay as served.
@@ -373,20 +302,20 @@ void tst_KioskSession::limitEqualPassesOneCentMoreIsRefused()
     QCOMPARE(item->Price(), price);
     item->FoodClick();
     QVERIFY(item->Ordered());
-    QVERIFY(FDialogTexts.isEmpty());
+    QVERIFY(FKiosk.DialogTexts.isEmpty());
 
     // One cent less remaining is refused with the day limit dialog.
     QTRY_COMPARE(FoodMenu->FoodCategories()->ActiveIndex(), 1);
-    FMain->frmOrder()->btnPrevCategoryClick();
+    FKiosk.Main()->frmOrder()->btnPrevCategoryClick();
     QCOMPARE(FoodMenu->FoodCategories()->ActiveIndex(), 0);
     item = firstPickable(FoodMenu->FoodCategories()->ActiveCategoryCode());
     item->FoodClick(); // unpick
     QVERIFY(!item->Ordered());
     setDayLimit(price - Currency::FromRaw(100));
     item->FoodClick();
-    QTRY_COMPARE(FDialogTexts.size(), 1);
-    QVERIFY2(FDialogTexts.first().contains(QStringLiteral("Prekročený denný limit!")),
-             qPrintable(FDialogTexts.first()));
+    QTRY_COMPARE(FKiosk.DialogTexts.size(), 1);
+    QVERIFY2(FKiosk.DialogTexts.first().contains(QStringLiteral("Prekročený denný limit!")),
+             qPrintable(FKiosk.DialogTexts.first()));
     QVERIFY(!item->Ordered());
 }
 
@@ -399,8 +328,8 @@ void tst_KioskSession::anotherPersonsCardAtConfirmation()
     loginWith(guest);
     pickFirstAndGoToRecap();
     presentCard(other.card);
-    QTRY_COMPARE_WITH_TIMEOUT(FDialogTexts.size(), 1, 10000);
-    QCOMPARE(FDialogTexts.first(),
+    QTRY_COMPARE_WITH_TIMEOUT(FKiosk.DialogTexts.size(), 1, 10000);
+    QCOMPARE(FKiosk.DialogTexts.first(),
              QStringLiteral("Objednávka bola vytvorená pre iného zákazníka."));
     QTRY_VERIFY(Customer->Pid().isEmpty());
     QCOMPARE(FoodMenu->OrderedCount(QChar()), 0);
@@ -432,18 +361,18 @@ void tst_KioskSession::refusedOrderIsRetried()
     const int before = countOrders(guest.pid);
 
     presentCard(guest.card);
-    QTRY_COMPARE_WITH_TIMEOUT(FMain->frmOrder()->lblCategoryName->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(FKiosk.Main()->frmOrder()->lblCategoryName->text(),
                               QStringLiteral("Objednávku nie je možné dokončiť!"), 10000);
-    QVERIFY(FMain->frmOrder()->OrderSaving());
+    QVERIFY(FKiosk.Main()->frmOrder()->OrderSaving());
     QCOMPARE(countOrders(guest.pid), before);
-    QVERIFY2(!FDialogTexts.isEmpty(), "the server's refusal text is shown");
+    QVERIFY2(!FKiosk.DialogTexts.isEmpty(), "the server's refusal text is shown");
 
     // Portions are back; "Opakovať načítanie karty" and the same card send the order again.
     sql(QStringLiteral("UPDATE menu_item SET portions=%3 WHERE meal_id=%1 AND number=%2")
             .arg(meal, dishNumber, portions));
-    QCOMPARE(FMain->frmOrder()->btnNextCategory->text(),
+    QCOMPARE(FKiosk.Main()->frmOrder()->btnNextCategory->text(),
              QStringLiteral("Opakovať načítanie karty"));
-    FMain->frmOrder()->btnNextCategoryClick();
+    FKiosk.Main()->frmOrder()->btnNextCategoryClick();
     QTRY_VERIFY(CardReadDialogVisible());
     presentCard(guest.card);
     QTRY_COMPARE_WITH_TIMEOUT(countOrders(guest.pid), before + 1, 10000);
@@ -458,12 +387,12 @@ void tst_KioskSession::inactivityLogsOut()
     startKiosk(2);
     const auto guest = CanteenServerFixture::cardOfType(QStringLiteral("H"));
     loginWith(guest);
-    QVERIFY(FMain->IsAutoCancelRunning());
-    QCOMPARE(FMain->ProgressBar->value(), 1);
+    QVERIFY(FKiosk.Main()->IsAutoCancelRunning());
+    QCOMPARE(FKiosk.Main()->ProgressBar->value(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(Customer->Pid().isEmpty(), 6000);
-    QVERIFY(FMain->lblCustomerPid->text().isEmpty());
-    QVERIFY(!FMain->ProgressBar->isVisible());
-    QVERIFY(FMain->frmOrder()->InfoPanel->isVisible());
+    QVERIFY(FKiosk.Main()->lblCustomerPid->text().isEmpty());
+    QVERIFY(!FKiosk.Main()->ProgressBar->isVisible());
+    QVERIFY(FKiosk.Main()->frmOrder()->InfoPanel->isVisible());
 }
 
 void tst_KioskSession::serverLostAndRecovered()
@@ -472,23 +401,24 @@ void tst_KioskSession::serverLostAndRecovered()
     const int before = countOrders(guest.pid);
     loginWith(guest);
     pickFirstAndGoToRecap();
-    FServer.stop();
+    FKiosk.Server().stop();
 
     // The confirming card cannot reach the server: the kiosk covers itself and waits.
     presentCard(guest.card);
-    QTRY_VERIFY_WITH_TIMEOUT(FMain->Overlay->isVisible(), 15000);
-    QVERIFY(FMain->lblNotice->text() == QStringLiteral("CHYBA PRIPOJENIA...") ||
-            FMain->lblNotice->text() == QStringLiteral("ČAKÁ SA NA OBNOVENIE PRIPOJENIA..."));
-    QVERIFY(FSynchro->ConnectError());
+    QTRY_VERIFY_WITH_TIMEOUT(FKiosk.Main()->Overlay->isVisible(), 15000);
+    QVERIFY(FKiosk.Main()->lblNotice->text() == QStringLiteral("CHYBA PRIPOJENIA...") ||
+            FKiosk.Main()->lblNotice->text() ==
+                QStringLiteral("ČAKÁ SA NA OBNOVENIE PRIPOJENIA..."));
+    QVERIFY(FKiosk.Synchro()->ConnectError());
     // Cards are ignored meanwhile.
     presentCard(guest.card);
     QTest::qWait(300);
     QVERIFY(Customer->Pid().isEmpty());
 
-    QVERIFY2(FServer.restart(), qPrintable(FServer.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(!FMain->Overlay->isVisible(), 15000);
-    QVERIFY(!FSynchro->ConnectError());
-    QTRY_VERIFY(FMain->lblNotice->text().isEmpty());
+    QVERIFY2(FKiosk.Server().restart(), qPrintable(FKiosk.Server().errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!FKiosk.Main()->Overlay->isVisible(), 15000);
+    QVERIFY(!FKiosk.Synchro()->ConnectError());
+    QTRY_VERIFY(FKiosk.Main()->lblNotice->text().isEmpty());
     QTRY_VERIFY(FoodMenu->Count() > 0);
     QVERIFY(Customer->Pid().isEmpty());
     QCOMPARE(countOrders(guest.pid), before);
@@ -507,20 +437,20 @@ void tst_KioskSession::styleAndLogoBesideTheExecutable()
 {
     QVERIFY2(qApp->styleSheet().contains(QStringLiteral("#TopBar")),
              "without a style file the built-in look applies");
-    QVERIFY(FMain->Logo->pixmap().isNull());
+    QVERIFY(FKiosk.Main()->Logo->pixmap().isNull());
     stopKiosk();
-    QFile style(FDir.filePath(QStringLiteral("PlateWise.style")));
+    QFile style(QDir(FKiosk.Folder()).filePath(QStringLiteral("PlateWise.style")));
     QVERIFY(style.open(QIODevice::WriteOnly));
     style.write("#lblTerminalCode { color: #123456; }");
     style.close();
     QPixmap logo(120, 50);
     logo.fill(Qt::darkGreen);
-    QVERIFY(logo.save(FDir.filePath(QStringLiteral("logo.png"))));
+    QVERIFY(logo.save(QDir(FKiosk.Folder()).filePath(QStringLiteral("logo.png"))));
     startKiosk();
     QFile::remove(style.fileName());
-    QFile::remove(FDir.filePath(QStringLiteral("logo.png")));
+    QFile::remove(QDir(FKiosk.Folder()).filePath(QStringLiteral("logo.png")));
     QCOMPARE(qApp->styleSheet(), QStringLiteral("#lblTerminalCode { color: #123456; }"));
-    QVERIFY(!FMain->Logo->pixmap().isNull());
+    QVERIFY(!FKiosk.Main()->Logo->pixmap().isNull());
 }
 
 QTEST_MAIN(tst_KioskSession)
