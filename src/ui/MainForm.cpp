@@ -870,8 +870,9 @@ void TfrmMain::ReconnectTimerTimer()
     LogDebug(QStringLiteral("frmMain.ReconnectTimer event"));
     ReconnectTimer->stop();
     ShowNotice(Texts::MainWaitingForConnection);
-    if (LoadInfo() && ReconnectTimer && !ReconnectTimer->isActive() &&
-        lblNotice->text() == Texts::MainWaitingForConnection)
+    // The request layer's restore notice has usually ended the error state (and re-run
+    // InitApp) already; only a probe that still waits ends it here, so it runs once.
+    if (LoadInfo() && lblNotice->text() == Texts::MainWaitingForConnection)
         StopConnectErrorTimer();
 }
 
@@ -885,9 +886,15 @@ void TfrmMain::AdvertSyncingTimerTimer()
     LogDebug(QStringLiteral("frmMain.AdvertSyncTimer event"));
 }
 
-void TfrmMain::AppUpgradeTimerTimer() {}
+void TfrmMain::AppUpgradeTimerTimer()
+{
+    // The upgrade check plugs in here.
+}
 
-void TfrmMain::RestPingTimerTimer() {}
+void TfrmMain::RestPingTimerTimer()
+{
+    // The keep-alive ping plugs in here.
+}
 
 void TfrmMain::LogoDblClick()
 {
