@@ -261,7 +261,8 @@ bool savePicture(const std::function<QImage()> &ADraw, const QString &APath)
 {
     if (QFileInfo::exists(APath))
         return true;
-    if (ADraw().save(APath, "PNG"))
+    // Light compression: seeding runs at every test server start, and size hardly matters.
+    if (ADraw().save(APath, "PNG", 80))
         return true;
     qWarning().noquote() << "!!DemoData: cannot write" << APath;
     return false;
