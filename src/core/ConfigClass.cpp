@@ -28,8 +28,10 @@ namespace {
 const QString Section = QStringLiteral("config");
 const QString DefaultAdminPsw = QStringLiteral("plovers");
 
-// Timer intervals become QTimer milliseconds: zero or negative would fire in a busy loop, and
-// more than this many seconds would overflow the int millisecond count.
+// The seconds each advert stays up become QTimer milliseconds: zero or negative would flip the
+// pictures in a busy loop, and more than this many seconds would overflow the int count.
+// The session timers need no such check: the main screen turns a value outside 1..2^31-2
+// into a timer that never fires, which is how an operator switches one off.
 constexpr int MaxTimerSeconds = 2147483;
 
 QString WithTrailingSlash(const QString &APath)
@@ -122,8 +124,8 @@ bool TConfig::LoadFromFile()
         ini->ReadString(Section, QStringLiteral("CardReaderType"), QString()).toUpper();
     FTerminalCode = ini->ReadString(Section, QStringLiteral("TerminalCode"), QString()).trimmed();
     FTerminalPsw = ini->ReadString(Section, QStringLiteral("TerminalPsw"), QString()).trimmed();
-    FAutoCancelTimeout = readTimer(QStringLiteral("AutoCloseTimeout"), 20);
-    FScreenSaverTime = readTimer(QStringLiteral("ScreenSaverTime"), 180);
+    FAutoCancelTimeout = ini->ReadInteger(Section, QStringLiteral("AutoCloseTimeout"), 20);
+    FScreenSaverTime = ini->ReadInteger(Section, QStringLiteral("ScreenSaverTime"), 180);
     FAdvertTime = readTimer(QStringLiteral("AdvertTime"), 5);
     FFoodPictureDisabled = ini->ReadBool(Section, QStringLiteral("FoodPictureDisabled"), false);
     FShowCustomerName = ini->ReadBool(Section, QStringLiteral("ShowCustomerName"), true);
@@ -142,7 +144,7 @@ bool TConfig::LoadFromFile()
     if (FAdminPsw.isEmpty())
         FAdminPsw = TPasswordCipher::Encipher(DefaultAdminPsw);
     FDebugLog = ini->ReadInteger(Section, QStringLiteral("DebugLog"), 0) == 1;
-    FRestPingTime = readTimer(QStringLiteral("RestCheckTime"), 10);
+    FRestPingTime = ini->ReadInteger(Section, QStringLiteral("RestCheckTime"), 10);
 
     // DebugLog is only known now, so the range warnings are written at the end.
     for (const QString &warning : std::as_const(warnings)) {

@@ -304,45 +304,36 @@ void tst_ConfigClass::booleans()
 
 void tst_ConfigClass::timerValues_data()
 {
-    // expected 0 stands for each key's own default.
+    // The session timers keep what the file says (0 or less switches a timer off); the advert
+    // time falls back to its default outside 1..2147483 s. -1 stands for each key's default.
     QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<int>("expected");
-    QTest::addColumn<bool>("warns");
-    QTest::newRow("positive") << QByteArray("45") << 45 << false;
-    QTest::newRow("one") << QByteArray("1") << 1 << false;
-    QTest::newRow("hex") << QByteArray("0x2A") << 42 << false;
-    QTest::newRow("largest") << QByteArray("2147483") << 2147483 << false;
-    QTest::newRow("not a number") << QByteArray("soon") << 0 << false;
-    QTest::newRow("zero") << QByteArray("0") << 0 << true;
-    QTest::newRow("negative") << QByteArray("-5") << 0 << true;
-    QTest::newRow("overflowing milliseconds") << QByteArray("2147484") << 0 << true;
+    QTest::addColumn<int>("session");
+    QTest::addColumn<int>("advert");
+    QTest::newRow("positive") << QByteArray("45") << 45 << 45;
+    QTest::newRow("one") << QByteArray("1") << 1 << 1;
+    QTest::newRow("hex") << QByteArray("0x2A") << 42 << 42;
+    QTest::newRow("largest") << QByteArray("2147483") << 2147483 << 2147483;
+    QTest::newRow("not a number") << QByteArray("soon") << -1 << -1;
+    QTest::newRow("zero") << QByteArray("0") << 0 << -1;
+    QTest::newRow("negative") << QByteArray("-5") << -5 << -1;
+    QTest::newRow("overflowing milliseconds") << QByteArray("2147484") << 2147484 << -1;
 }
 
 void tst_ConfigClass::timerValues()
 {
     QFETCH(QByteArray, value);
-    QFETCH(int, expected);
-    QFETCH(bool, warns);
+    QFETCH(int, session);
+    QFETCH(int, advert);
 
-    const QList<QPair<QByteArray, int>> keys = {{"AutoCloseTimeout", 20},
-                                                {"ScreenSaverTime", 180},
-                                                {"AdvertTime", 5},
-                                                {"RestCheckTime", 10}};
-    QByteArray content;
-    for (const auto &key : keys) {
-        content += key.first + "=" + value + "\r\n";
-        if (warns)
-            QTest::ignoreMessage(QtWarningMsg,
-                                 QRegularExpression(QStringLiteral("^!!TConfig.LoadFromFile \\(%1=")
-                                                        .arg(QString::fromLatin1(key.first))));
-    }
-    const auto config = LoadWith(content);
-    const QList<int> actual = {config->AutoCancelTimeout(), config->ScreenSaverTime(),
-                               config->AdvertTime(), config->RestPingTime()};
-    for (int i = 0; i < keys.size(); ++i) {
-        const int want = expected != 0 ? expected : keys[i].second;
-        QVERIFY2(actual[i] == want, keys[i].first.constData());
-    }
+    if (advert == -1 && value != "soon")
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^!!TConfig.LoadFromFile \\(AdvertTime=")));
+    const auto config = LoadWith("AutoCloseTimeout=" + value + "\r\nScreenSaverTime=" + value +
+                                 "\r\nAdvertTime=" + value + "\r\nRestCheckTime=" + value + "\r\n");
+    QCOMPARE(config->AutoCancelTimeout(), session == -1 ? 20 : session);
+    QCOMPARE(config->ScreenSaverTime(), session == -1 ? 180 : session);
+    QCOMPARE(config->RestPingTime(), session == -1 ? 10 : session);
+    QCOMPARE(config->AdvertTime(), advert == -1 ? 5 : advert);
 }
 
 void tst_ConfigClass::timerWarningGoesToDebugLog()

@@ -49,6 +49,8 @@ private slots:
     void inactivityLogsOut();
     void serverLostAndRecovered();
     void styleAndLogoBesideTheExecutable();
+    void secondCardWhileDishesSelected();
+    void zeroAutoCloseNeverCountsDown();
 
 private:
     void startKiosk(int AAutoCloseSeconds = 60);
@@ -451,6 +453,42 @@ void tst_KioskSession::styleAndLogoBesideTheExecutable()
     QFile::remove(QDir(FKiosk.Folder()).filePath(QStringLiteral("logo.png")));
     QCOMPARE(qApp->styleSheet(), QStringLiteral("#lblTerminalCode { color: #123456; }"));
     QVERIFY(!FKiosk.Main()->Logo->pixmap().isNull());
+}
+
+void tst_KioskSession::secondCardWhileDishesSelected()
+{
+    const auto guest = CanteenServerFixture::cardOfType(QStringLiteral("H"));
+    const auto other = CanteenServerFixture::cardOfPid(QStringLiteral("1001"));
+    loginWith(guest);
+    TFoodMenuItem *item = firstPickable(FoodMenu->FoodCategories()->ActiveCategoryCode());
+    QVERIFY(item);
+    item->FoodClick();
+    QCOMPARE(FoodMenu->OrderedCount(QChar()), 1);
+
+    // Another customer's card while dishes are picked and no order is being saved: ignored.
+    presentCard(other.card);
+    QTest::qWait(500);
+    QCOMPARE(Customer->Pid(), guest.pid);
+    QCOMPARE(FKiosk.Main()->lblCustomerPid->text(), guest.pid);
+    QCOMPARE(FoodMenu->OrderedCount(QChar()), 1);
+
+    // The same customer's card is accepted again and keeps the picked dish.
+    const int requestsBefore = FKiosk.ServerRequestCount();
+    presentCard(guest.card);
+    QTRY_VERIFY_WITH_TIMEOUT(FKiosk.ServerRequestCount() > requestsBefore, 5000);
+    QCOMPARE(Customer->Pid(), guest.pid);
+    QCOMPARE(FoodMenu->OrderedCount(QChar()), 1);
+    QVERIFY(FKiosk.DialogTexts.isEmpty());
+}
+
+void tst_KioskSession::zeroAutoCloseNeverCountsDown()
+{
+    stopKiosk();
+    startKiosk(0);
+    loginWith(CanteenServerFixture::cardOfType(QStringLiteral("H")));
+    QVERIFY(!FKiosk.Main()->IsAutoCancelRunning());
+    QVERIFY(!FKiosk.Main()->ProgressBar->isVisible());
+    QVERIFY(FKiosk.Main()->lblTerminalCode->isVisible());
 }
 
 QTEST_MAIN(tst_KioskSession)
