@@ -17,11 +17,14 @@
 template<typename T>
 void WhenShown(const std::function<void(T *)> &AAction)
 {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [AAction, tries, poll] {
+    // A timer object rather than a self-rescheduling lambda: nothing keeps itself alive.
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, AAction, tries = 0]() mutable {
         auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
         if (dlg && dlg->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
             const QPointer<T> guard(dlg);
             AAction(dlg);
             // A failed check inside the action must not leave the test blocked in exec().
@@ -31,12 +34,13 @@ void WhenShown(const std::function<void(T *)> &AAction)
             });
             return;
         }
-        if (++*tries < 300)
-            QTimer::singleShot(10, qApp, *poll);
-        else
+        if (++tries >= 300) {
+            poll->stop();
+            poll->deleteLater();
             qWarning("the dialog never showed");
-    };
-    QTimer::singleShot(0, qApp, *poll);
+        }
+    });
+    poll->start();
 }
 
 // A stand-in for the main window the dialogs find by name: "frmMain", 1024 x 768 at the

@@ -21,18 +21,23 @@ namespace {
 // Runs AAction on the modal dialog once it is up; the show function blocks meanwhile.
 void WithModalDialog(const std::function<void(TfrmMsgDlg *)> &AAction)
 {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [AAction, tries, poll] {
+    // A timer object rather than a self-rescheduling lambda: nothing keeps itself alive.
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, AAction, tries = 0]() mutable {
         auto *dlg = qobject_cast<TfrmMsgDlg *>(QApplication::activeModalWidget());
         if (dlg && dlg->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
             AAction(dlg);
             return;
         }
-        if (++*tries < 200)
-            QTimer::singleShot(10, qApp, *poll);
-    };
-    QTimer::singleShot(0, qApp, *poll);
+        if (++tries >= 200) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start();
 }
 
 QPushButton *ButtonByCaption(TfrmMsgDlg *ADlg, const QString &ACaption)
