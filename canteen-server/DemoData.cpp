@@ -421,20 +421,18 @@ bool DemoData::seed(CanteenDatabase &ADb, const QString &AFilesRoot, const QDate
     // Pictures named by dish code, as the terminal looks them up.
     bool ok = FileFolders::createStandardFolders(AFilesRoot);
     const QString pictures = AFilesRoot + QLatin1Char('/') + text(FileFolders::PictureFolder);
+    const auto saveDishPicture = [&pictures](const DishDef &ADish) {
+        return savePicture(
+            [&ADish]() {
+                return DemoPictures::dish(text(ADish.code), QLatin1Char(ADish.category),
+                                          text(ADish.name));
+            },
+            pictures + QLatin1Char('/') + text(ADish.code) + QStringLiteral(".png"));
+    };
     for (const DishDef &dish : lunchDishes)
-        ok &= savePicture(
-            [&dish]() {
-                return DemoPictures::dish(text(dish.code), QLatin1Char(dish.category),
-                                          text(dish.name));
-            },
-            pictures + QLatin1Char('/') + text(dish.code) + QStringLiteral(".png"));
+        ok &= saveDishPicture(dish);
     for (const DishDef &dish : breakfastDishes)
-        ok &= savePicture(
-            [&dish]() {
-                return DemoPictures::dish(text(dish.code), QLatin1Char(dish.category),
-                                          text(dish.name));
-            },
-            pictures + QLatin1Char('/') + text(dish.code) + QStringLiteral(".png"));
+        ok &= saveDishPicture(dish);
     const QString adverts = AFilesRoot + QLatin1Char('/') + text(FileFolders::AdvertFolder);
     const struct
     {
