@@ -193,20 +193,12 @@ void TfrmMain::BuildLayout()
     top->addWidget(btnHelp);
     root->addWidget(FTopBar);
 
-    // Middle: the notice lies under the tab control and shows when the tabs are hidden.
+    // Middle: the tab control. The notice that replaces it while the overlay is up is placed
+    // over this area later, above the overlay.
     FClient = new QWidget(this);
     FClient->setObjectName(QStringLiteral("ClientArea"));
     auto *client = new QGridLayout(FClient);
     client->setContentsMargins(0, 0, 0, 0);
-    lblNotice = new QLabel(FClient);
-    lblNotice->setObjectName(QStringLiteral("lblNotice"));
-    lblNotice->setAlignment(Qt::AlignCenter);
-    lblNotice->setWordWrap(true);
-    QFont noticeFont = lblNotice->font();
-    noticeFont.setPixelSize(26);
-    noticeFont.setBold(true);
-    lblNotice->setFont(noticeFont);
-    client->addWidget(lblNotice, 0, 0);
     TabControl = new QStackedWidget(FClient);
     TabControl->setObjectName(QStringLiteral("TabControl"));
     tabOrder = new QWidget(TabControl);
@@ -224,6 +216,7 @@ void TfrmMain::BuildLayout()
     }
     client->addWidget(TabControl, 0, 0);
     root->addWidget(FClient, 1);
+    FClient->installEventFilter(this);
 
     // Footer: the countdown bar and the terminal code take turns.
     auto *footer = new QWidget(this);
@@ -251,6 +244,19 @@ void TfrmMain::BuildLayout()
     Overlay->setStyleSheet(QStringLiteral("#Overlay { background-color: rgba(255,255,255,204); }"));
     Overlay->installEventFilter(this);
     Overlay->hide();
+
+    // The notice lies above the veil at full contrast and lets every press through to it, so
+    // nothing it covers can swallow a tap; it is shown and hidden with the overlay.
+    lblNotice = new QLabel(this);
+    lblNotice->setObjectName(QStringLiteral("lblNotice"));
+    lblNotice->setAlignment(Qt::AlignCenter);
+    lblNotice->setWordWrap(true);
+    lblNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont noticeFont = lblNotice->font();
+    noticeFont.setPixelSize(26);
+    noticeFont.setBold(true);
+    lblNotice->setFont(noticeFont);
+    lblNotice->hide();
 
     AutoStartTimer = NewTimer(this, 20, "AutoStartTimer");
     AutoCancelTimer = NewTimer(this, 0, "AutoCancelTimer");
@@ -356,6 +362,7 @@ void TfrmMain::resizeEvent(QResizeEvent *AEvent)
 {
     QWidget::resizeEvent(AEvent);
     Overlay->setGeometry(rect());
+    PlaceNotice();
 }
 
 void TfrmMain::FormShow()
@@ -826,14 +833,22 @@ void TfrmMain::ShowOverlay()
     Overlay->setGeometry(rect());
     Overlay->show();
     Overlay->raise();
+    PlaceNotice();
+    lblNotice->show();
     lblNotice->raise();
 }
 
 void TfrmMain::HideOverlay()
 {
+    lblNotice->hide();
     Overlay->hide();
     FTopBar->setEnabled(true);
     TabControl->show();
+}
+
+void TfrmMain::PlaceNotice()
+{
+    lblNotice->setGeometry(FClient->geometry());
 }
 
 void TfrmMain::RESTRequestException(const ERESTError &E, const QString &AText, bool AConnectError)
@@ -912,6 +927,10 @@ void TfrmMain::OverlayClick(const QPoint &AGlobalPos)
 bool TfrmMain::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     const auto type = AEvent->type();
+    if (AWatched == FClient && (type == QEvent::Resize || type == QEvent::Move)) {
+        PlaceNotice();
+        return false;
+    }
     if (AWatched == Logo && type == QEvent::MouseButtonDblClick) {
         LogoDblClick();
         return true;

@@ -102,6 +102,8 @@ private:
     void FormShow();
     void FormClose();
     void LoadStyle();
+    // Keeps the notice over the middle area, where the tab control lies.
+    void PlaceNotice();
     void StartApp();
     bool LoadInfo();
     void LoadSurvey();
