@@ -218,7 +218,10 @@ void TRESTBase::GetResponse()
 void TRESTBase::CheckConnectError(const ERESTError &E, const QString &AText)
 {
     LogDebug(FName + QStringLiteral(".CheckConnectError"));
-    FConnectError = E.IsConnectError();
+    // Once unreachable, only a request that completes ends the state: a probe failing in
+    // another way (connection closed or reset, TLS) must not end it with nothing left to retry.
+    if (!FConnectError)
+        FConnectError = E.IsConnectError();
     const QString text = AText.isEmpty()
                              ? E.Message()
                              : QLatin1Char('[') + AText + QStringLiteral("] ") + E.Message();

@@ -10,16 +10,20 @@
 class ERESTError : public std::runtime_error
 {
 public:
-    ERESTError(QNetworkReply::NetworkError ACode, const QString &AMessage, bool ATimedOut = false)
+    // ARequestWritten: the request left the terminal, so the server may have acted on it.
+    ERESTError(QNetworkReply::NetworkError ACode, const QString &AMessage, bool ATimedOut = false,
+               bool ARequestWritten = false)
         : std::runtime_error(AMessage.toStdString())
         , FCode(ACode)
         , FMessage(AMessage)
         , FTimedOut(ATimedOut)
+        , FRequestWritten(ARequestWritten)
     {}
 
     QNetworkReply::NetworkError Code() const { return FCode; }
     QString Message() const { return FMessage; }
     bool TimedOut() const { return FTimedOut; }
+    bool RequestWritten() const { return FRequestWritten; }
 
     // The server is unreachable: the exchange timed out or no connection could be made.
     // Other failures (TLS, protocol, a dropped answer) leave the connection state alone.
@@ -48,4 +52,5 @@ private:
     QNetworkReply::NetworkError FCode;
     QString FMessage;
     bool FTimedOut;
+    bool FRequestWritten;
 };

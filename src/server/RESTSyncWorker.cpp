@@ -84,9 +84,15 @@ void TRESTSyncWorker::Execute(const QNetworkRequest &ARequest, const QString &AF
     const int wait = 2 * qMax(1, ARequest.transferTimeout()) + 5000;
     if (!job->Done.tryAcquire(1, wait)) {
         job->Abandoned.storeRelease(1);
-        throw ERESTError(QNetworkReply::TimeoutError, QStringLiteral("Operation timed out"), true);
+        throw ERESTError(QNetworkReply::TimeoutError, QStringLiteral("Operation timed out"), true,
+                         true);
     }
-    if (!job->Answered)
-        throw ERESTError(job->ErrorCode, job->ErrorMessage, job->TimedOut);
+    if (!job->Answered) {
+        // Whether the request left the terminal is not known here; only a failure to connect
+        // proves it did not.
+        const ERESTError error(job->ErrorCode, job->ErrorMessage, job->TimedOut);
+        throw ERESTError(job->ErrorCode, job->ErrorMessage, job->TimedOut,
+                         !error.IsConnectError() || job->TimedOut);
+    }
     AResponse = job->Response;
 }

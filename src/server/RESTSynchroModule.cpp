@@ -5,6 +5,7 @@
 #include "model/CustomerClass.h"
 #include "model/FoodClasses.h"
 #include "model/InfoClass.h"
+#include "server/RESTOneShot.h"
 #include "server/RESTSyncWorker.h"
 #include "server/SimpleXml.h"
 
@@ -51,10 +52,22 @@ TRESTSynchro::TRESTSynchro(QObject *AParent)
 
 TRESTSynchro::~TRESTSynchro() = default;
 
+bool TRESTSynchro::IsSingleAttempt(const QString &ARequestText)
+{
+    static const QStringList storing = {
+        QStringLiteral("order.new"),         QStringLiteral("order.storno"),
+        QStringLiteral("order.exchange.on"), QStringLiteral("order.exchange.off"),
+        QStringLiteral("order.exchange"),    QStringLiteral("order.deliver"),
+        QStringLiteral("survey.reply"),
+    };
+    return storing.contains(ARequestText, Qt::CaseInsensitive);
+}
+
 int TRESTSynchro::Request(const QString &ARequestText, const TRESTParams &AParams, bool AShowError)
 {
     const quint64 serial = ++FRequestSerial;
     RESTResponse.Clear();
+    FOutcome = TRESTOutcome::NotSent;
     FShowError = AShowError;
     RESTRequest.ResourceSuffix = ARequestText;
     RESTClient.FallbackCharset = QStringLiteral("UTF-8");
@@ -64,9 +77,16 @@ int TRESTSynchro::Request(const QString &ARequestText, const TRESTParams &AParam
     try {
         PrepareQuery(AParams);
         LogDebug(Name() + QStringLiteral(".Execute"));
-        FWorker->Execute(RESTClient.NetworkRequest(RESTRequest), RESTClient.FallbackCharset,
-                         RESTResponse);
+        const QNetworkRequest request = RESTClient.NetworkRequest(RESTRequest);
+        if (IsSingleAttempt(ARequestText))
+            TRESTOneShot::Execute(request, RESTClient.FallbackCharset, RESTResponse);
+        else
+            FWorker->Execute(request, RESTClient.FallbackCharset, RESTResponse);
+        FOutcome = TRESTOutcome::Answered;
     } catch (const ERESTError &E) {
+        const TRESTOutcome outcome =
+            E.RequestWritten() ? TRESTOutcome::Unknown : TRESTOutcome::NotSent;
+        FOutcome = outcome;
         LogDebug(QStringLiteral("!!") + Name() + QStringLiteral(" Execute error: ") + E.Message());
         CheckConnectError(E, ARequestText);
         if (FOnException)
@@ -75,6 +95,7 @@ int TRESTSynchro::Request(const QString &ARequestText, const TRESTParams &AParam
             ShowMessage(E.Message(), TRESTMessageKind::Information);
         if (FRequestSerial != serial)
             RESTResponse.Clear();
+        FOutcome = outcome;
         return RESTResponse.StatusCode;
     }
 
@@ -84,6 +105,7 @@ int TRESTSynchro::Request(const QString &ARequestText, const TRESTParams &AParam
     // our caller reads.
     if (FRequestSerial != serial)
         RESTResponse = answer;
+    FOutcome = TRESTOutcome::Answered;
     return RESTResponse.StatusCode;
 }
 

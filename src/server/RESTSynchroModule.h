@@ -7,6 +7,13 @@
 class TRESTSyncWorker;
 class TXmlNode;
 
+// What became of the last data request, beyond its status.
+enum class TRESTOutcome {
+    Answered, // an HTTP answer arrived (any status)
+    NotSent,  // nothing reached the server: refused by the parameter check or no connection
+    Unknown   // sent, but no complete answer came back: the server may have acted on it
+};
+
 // Sends the data requests ("food/...") and applies their XML answers to the process-wide
 // domain objects. Request blocks the UI thread without running its event loop; the answer
 // has been applied when it returns.
@@ -22,6 +29,9 @@ public:
     // nothing was sent or no answer arrived. Transport failures are reported through
     // FOnException (or shown when nobody subscribes), never thrown.
     int Request(const QString &ARequestText, const TRESTParams &AParams, bool AShowError = true);
+    TRESTOutcome LastOutcome() const { return FOutcome; }
+    // Requests that store something go out exactly once: never resent by the HTTP layer.
+    static bool IsSingleAttempt(const QString &ARequestText);
 
     // Applies the current answer; exposed for tests and fuzzing.
     void ProcessXMLResponse() override;
@@ -40,6 +50,7 @@ private:
 
     std::unique_ptr<TRESTSyncWorker> FWorker;
     quint64 FRequestSerial = 0;
+    TRESTOutcome FOutcome = TRESTOutcome::NotSent;
 };
 
 // The process-wide data module; null until start-up creates it.

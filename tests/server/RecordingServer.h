@@ -3,7 +3,8 @@
 // A tiny HTTP endpoint on 127.0.0.1 for tests. It runs on a thread of its own, because the
 // data requests block the test's main thread while they wait for the answer. It records
 // every request and answers with whatever the handler returns; an empty answer keeps the
-// connection open without replying (a server that never answers).
+// connection open without replying (a server that never answers), CloseMarker closes it
+// without an answer and ResetMarker resets it.
 
 #include <QByteArray>
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <QThread>
 
 #include <functional>
+#include <sys/socket.h>
 
 struct TRecordedRequest
 {
@@ -37,6 +39,8 @@ class TRecordingServer
 {
 public:
     using THandler = std::function<QByteArray(const TRecordedRequest &)>;
+    static constexpr const char *CloseMarker = "<close without answer>";
+    static constexpr const char *ResetMarker = "<reset the connection>";
 
     static QByteArray Answer(int AStatus, const QByteArray &AContentType, const QByteArray &ABody,
                              const QByteArray &AExtraHeaders = QByteArray())
@@ -121,6 +125,18 @@ private:
             const QByteArray answer = FHandler(request);
             if (answer.isEmpty())
                 return; // never answer
+            if (answer == CloseMarker) {
+                ASocket->disconnectFromHost();
+                return;
+            }
+            if (answer == ResetMarker) {
+                // Linger 0 makes the close a reset (RST) instead of an orderly FIN.
+                struct linger off = {1, 0};
+                ::setsockopt(int(ASocket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &off,
+                             sizeof off);
+                ASocket->abort();
+                return;
+            }
             ASocket->write(answer);
             ASocket->disconnectFromHost();
         });

@@ -406,13 +406,15 @@ void tst_RESTBaseModule::connectErrorClassification()
     QFETCH(int, code);
     QFETCH(bool, timedOut);
     QFETCH(bool, connectError);
+    const ERESTError error(QNetworkReply::NetworkError(code), QStringLiteral("failure text"),
+                           timedOut);
     TTestModule module;
-    // The flag follows the last failure both ways.
-    module.FConnectError = !connectError;
-    module.CheckConnectError(
-        ERESTError(QNetworkReply::NetworkError(code), QStringLiteral("failure text"), timedOut),
-        QStringLiteral("menu"));
+    module.CheckConnectError(error, QStringLiteral("menu"));
     QCOMPARE(module.ConnectError(), connectError);
+    // Once unreachable, no failure of any kind ends the state; only a completed request does.
+    module.FConnectError = true;
+    module.CheckConnectError(error, QStringLiteral("info"));
+    QVERIFY(module.ConnectError());
 }
 
 void tst_RESTBaseModule::connectErrorIsLoggedWithoutDebugLog()
@@ -616,6 +618,7 @@ void tst_RESTBaseModule::asyncStartFailureIsClassifiedOnlyWhenAsked()
     QVERIFY(module.ConnectError()); // not classified
 
     module.FClassifyStartError = true;
+    module.FConnectError = false;
     module.RequestAsync(
         QStringLiteral("files"), [] {}, params);
     QVERIFY(!module.RequestTimeoutTimer->isActive());

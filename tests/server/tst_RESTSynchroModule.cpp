@@ -63,6 +63,12 @@ private slots:
     void droppedAnswerIsNotAConnectError();
     void withoutSubscriberTheFailureIsShown();
     void firstAnswerAfterAnOutageRestoresInsteadOfApplying();
+    void outageEndsOnlyWithACompletedRequest();
+    void storingRequestGoesOutOnce_data();
+    void storingRequestGoesOutOnce();
+    void singleAttemptReadsEveryAnswerForm_data();
+    void singleAttemptReadsEveryAnswerForm();
+    void singleAttemptOutcomes();
 
     // answer documents
     void infoAnswer_data();
@@ -410,6 +416,164 @@ void tst_RESTSynchroModule::silentServerTimesOut()
     QVERIFY(reportedConnectError);
     QVERIFY(FModule->ConnectError());
     QVERIFY2(elapsed >= 250 && elapsed < 3000, qPrintable(QString::number(elapsed)));
+}
+
+void tst_RESTSynchroModule::outageEndsOnlyWithACompletedRequest()
+{
+    // A probe during an outage whose connection is closed without an answer: the outage goes on
+    // (and is reported as such, so the caller keeps probing) until a request completes.
+    bool closeIt = true;
+    TRecordingServer server([&closeIt](const TRecordedRequest &) {
+        return closeIt ? QByteArray(TRecordingServer::CloseMarker)
+                       : Xml("<info><version>9</version></info>");
+    });
+    PointAt(ClosedPort());
+    TRESTParams params;
+    FModule->FOnException = [](const ERESTError &, const QString &, bool) {
+    };
+    FModule->Request(QStringLiteral("info"), params, true);
+    QVERIFY(FModule->ConnectError());
+    PointAt(server.Port());
+    QList<bool> reported;
+    int restored = 0;
+    FModule->FOnException = [&](const ERESTError &, const QString &, bool AConnectError) {
+        reported.append(AConnectError);
+    };
+    FModule->FOnRestoreConnection = [&] {
+        ++restored;
+    };
+    QCOMPARE(FModule->Request(QStringLiteral("info"), params, true), 0);
+    QCOMPARE(reported, QList<bool>{true});
+    QVERIFY(FModule->ConnectError());
+    QCOMPARE(restored, 0);
+
+    closeIt = false;
+    QCOMPARE(FModule->Request(QStringLiteral("info"), params, true), 200);
+    QVERIFY(!FModule->ConnectError());
+    QCOMPARE(restored, 1);
+}
+
+void tst_RESTSynchroModule::storingRequestGoesOutOnce_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QByteArray>("failure");
+    QTest::addColumn<int>("arrivals");
+    // Qt's HTTP layer sends a request again on its own when the connection closes before an
+    // answer: harmless for reads, which therefore keep that path.
+    QTest::newRow("read, closed") << "info" << QByteArray(TRecordingServer::CloseMarker) << 2;
+    QTest::newRow("read, reset") << "info" << QByteArray(TRecordingServer::ResetMarker) << 2;
+    QTest::newRow("order, closed") << "order.new" << QByteArray(TRecordingServer::CloseMarker) << 1;
+    QTest::newRow("order, reset") << "order.new" << QByteArray(TRecordingServer::ResetMarker) << 1;
+    QTest::newRow("storno, closed")
+        << "order.storno" << QByteArray(TRecordingServer::CloseMarker) << 1;
+    QTest::newRow("survey reply, reset")
+        << "survey.reply" << QByteArray(TRecordingServer::ResetMarker) << 1;
+}
+
+void tst_RESTSynchroModule::storingRequestGoesOutOnce()
+{
+    QFETCH(QString, request);
+    QFETCH(QByteArray, failure);
+    QFETCH(int, arrivals);
+    TRecordingServer server([&failure](const TRecordedRequest &) { return failure; });
+    PointAt(server.Port());
+    bool reportedConnectError = true;
+    FModule->FOnException = [&](const ERESTError &, const QString &, bool AConnectError) {
+        reportedConnectError = AConnectError;
+    };
+    TRESTParams params;
+    for (const char *name : {"date", "pid", "canteen", "meal", "price", "id", "code", "reply"})
+        params.Add(QString::fromLatin1(name), QStringLiteral("1"));
+    QCOMPARE(FModule->Request(request, params, true), 0);
+    QTest::qWait(200); // a resend would arrive meanwhile
+    QCOMPARE(server.Requests().size(), arrivals);
+    QCOMPARE(FModule->LastOutcome(), TRESTOutcome::Unknown);
+    QVERIFY2(!reportedConnectError, "a dropped connection is not an outage");
+    QVERIFY(!FModule->ConnectError());
+}
+
+void tst_RESTSynchroModule::singleAttemptReadsEveryAnswerForm_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    const QByteArray body = "<success/>";
+    QTest::newRow("length") << Xml(body);
+    QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\n"
+                                           "Transfer-Encoding: chunked\r\n\r\n"
+                                           "4\r\n<suc\r\n6\r\ncess/>\r\n0\r\n\r\n");
+    QTest::newRow("until close") << QByteArray("HTTP/1.0 200 OK\r\n"
+                                               "Content-Type: application/xml\r\n\r\n") +
+                                        body;
+    QTest::newRow("interim first") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") + Xml(body);
+}
+
+void tst_RESTSynchroModule::singleAttemptReadsEveryAnswerForm()
+{
+    QFETCH(QByteArray, answer);
+    TRecordingServer server([&answer](const TRecordedRequest &) { return answer; });
+    PointAt(server.Port());
+    TRESTParams params;
+    params.Add(QStringLiteral("id"), QStringLiteral("77"));
+    QCOMPARE(FModule->Request(QStringLiteral("order.storno"), params, true), 200);
+    QCOMPARE(FModule->LastOutcome(), TRESTOutcome::Answered);
+    QCOMPARE(FModule->RESTResponse.Content(), QStringLiteral("<success/>"));
+    QCOMPARE(FModule->RESTResponse.ContentType, QStringLiteral("application/xml"));
+    const QList<TRecordedRequest> requests = server.Requests();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().Path(), QByteArray("/velmora/food/order.storno"));
+    QVERIFY(requests.first().Query().startsWith("client="));
+    QVERIFY(requests.first().Headers.value("user-agent").startsWith("PLATE_WISE "));
+    QCOMPARE(requests.first().Headers.value("accept"), TRESTClient::DefaultAccept.toLatin1());
+}
+
+void tst_RESTSynchroModule::singleAttemptOutcomes()
+{
+    TRESTParams params;
+    params.Add(QStringLiteral("id"), QStringLiteral("5"));
+
+    // Nothing listens: the request never left, an outage begins.
+    PointAt(ClosedPort());
+    QCOMPARE(FModule->Request(QStringLiteral("order.storno"), params, true), 0);
+    QCOMPARE(FModule->LastOutcome(), TRESTOutcome::NotSent);
+    QVERIFY(FModule->ConnectError());
+    const auto freshModule = [this] {
+        FModule = std::make_unique<TRESTSynchro>();
+        RESTSynchro = FModule.get();
+    };
+    freshModule();
+
+    // Written, then no answer in time: the server may have acted; an outage begins as well.
+    TRecordingServer silent([](const TRecordedRequest &) { return QByteArray(); });
+    PointAt(silent.Port());
+    FModule->RESTRequest.Timeout = 300;
+    QCOMPARE(FModule->Request(QStringLiteral("order.storno"), params, true), 0);
+    QCOMPARE(FModule->LastOutcome(), TRESTOutcome::Unknown);
+    QVERIFY(FModule->ConnectError());
+    QCOMPARE(silent.Requests().size(), 1);
+    freshModule();
+
+    // A redirect is followed with a new request; a status answer is an answer.
+    TRecordingServer target([](const TRecordedRequest &) {
+        return TRecordingServer::Answer(500, "text/plain; charset=utf-8", "Nie");
+    });
+    TRecordingServer redirect([&target](const TRecordedRequest &ARequest) {
+        return TRecordingServer::Answer(
+            307, QByteArray(), QByteArray(),
+            "Location: http://127.0.0.1:" + QByteArray::number(target.Port()) + ARequest.Target +
+                "\r\n");
+    });
+    PointAt(redirect.Port());
+    FShown.clear();
+    QCOMPARE(FModule->Request(QStringLiteral("order.storno"), params, true), 500);
+    QCOMPARE(FModule->LastOutcome(), TRESTOutcome::Answered);
+    QCOMPARE(redirect.Requests().size(), 1);
+    QCOMPARE(target.Requests().size(), 1);
+    QCOMPARE(FShown.size(), 1);
+    QCOMPARE(FShown.at(0).first, QStringLiteral("Nie"));
+
+    // The parameter check refuses: nothing is sent.
+    TRESTParams incomplete;
+    QCOMPARE(FModule->Request(QStringLiteral("order.storno"), incomplete, true), 0);
+    QCOMPARE(FModule->LastOutcome(), TRESTOutcome::NotSent);
 }
 
 void tst_RESTSynchroModule::droppedAnswerIsNotAConnectError()
