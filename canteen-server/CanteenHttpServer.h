@@ -1,17 +1,24 @@
 #pragma once
 
+#include "FaultInjector.h"
+#include "ServerReply.h"
+
 #include <QAbstractHttpServer>
 #include <QHostAddress>
+#include <QHttpServerRequest>
 
 class CanteenService;
+class QHttpServerResponder;
 
-// Serves CanteenService over HTTP: GET only, one log line per request (password masked).
+// Serves CanteenService over HTTP: GET only, one log line per request (password masked). With
+// a FaultInjector it also answers the control paths and plays the armed faults.
 class CanteenHttpServer : public QAbstractHttpServer
 {
     Q_OBJECT
 public:
-    // AService must outlive the server.
-    explicit CanteenHttpServer(CanteenService &AService, QObject *AParent = nullptr);
+    // AService and AFaults must outlive the server; AFaults may be null (no test control).
+    explicit CanteenHttpServer(CanteenService &AService, FaultInjector *AFaults = nullptr,
+                               QObject *AParent = nullptr);
 
     // Returns the port listened on, 0 on failure.
     quint16 start(const QHostAddress &AAddress, quint16 APort);
@@ -24,5 +31,15 @@ protected:
     void missingHandler(const QHttpServerRequest &ARequest, QTcpSocket *ASocket) override;
 
 private:
+    ServerReply answer(QHttpServerRequest::Method AMethod, const QString &APath,
+                       const FaultInjector::QueryItems &AQuery);
+    void playFault(const FaultInjector::Fault &AFault, const QHttpServerRequest &ARequest,
+                   QTcpSocket *ASocket);
+    static void write(QHttpServerResponder &AResponder, const ServerReply &AReply,
+                      bool ACloseAfter = false);
+    // Writes one request-log line: time, peer, method, masked target, "-> " and AOutcome.
+    static void log(const QHttpServerRequest &ARequest, const QString &AOutcome);
+
     CanteenService &FService;
+    FaultInjector *FFaults;
 };

@@ -2,6 +2,7 @@
 
 #include "CanteenHttpServer.h"
 #include "DemoData.h"
+#include "FaultInjector.h"
 #include "FileFolders.h"
 
 #include <QDateTime>
@@ -47,13 +48,26 @@ bool CanteenServer::start(const ServerOptions &AOptions, QString &AError)
         FDb.upsertTerminal(AOptions.terminal, AOptions.password, QString());
     }
     FService = std::make_unique<CanteenService>(FDb, filesRoot, FClock);
-    FHttp = std::make_unique<CanteenHttpServer>(*FService);
+    if (AOptions.testControl) {
+        FFaults = std::make_unique<FaultInjector>();
+        for (const FaultInjector::Fault &fault : AOptions.faults) {
+            const QString problem = FFaults->arm(fault);
+            if (!problem.isEmpty()) {
+                AError = QStringLiteral("--fault: %1").arg(problem);
+                FFaults.reset();
+                FService.reset();
+                return false;
+            }
+        }
+    }
+    FHttp = std::make_unique<CanteenHttpServer>(*FService, FFaults.get());
     FPort = FHttp->start(AOptions.host, AOptions.port);
     if (FPort == 0) {
         AError = QStringLiteral("cannot listen on %1:%2")
                      .arg(AOptions.host.toString())
                      .arg(AOptions.port);
         FHttp.reset();
+        FFaults.reset();
         FService.reset();
         return false;
     }
@@ -63,6 +77,7 @@ bool CanteenServer::start(const ServerOptions &AOptions, QString &AError)
 void CanteenServer::stop()
 {
     FHttp.reset();
+    FFaults.reset();
     FService.reset();
     FDb.close();
     FPort = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CanteenHttpServer;
+class FaultInjector;
 
 // The whole server: database, behaviour and HTTP listener, as main() and in-process tests run it.
 class CanteenServer : public QObject
@@ -28,6 +29,8 @@ public:
     quint16 port() const { return FPort; }
     CanteenDatabase &database() { return FDb; }
     CanteenService *service() { return FService.get(); }
+    // The faults played on command; null unless started with testControl.
+    FaultInjector *faults() { return FFaults.get(); }
     // Whether start() filled the database with demo data.
     bool seeded() const { return FSeeded; }
 
@@ -35,6 +38,7 @@ private:
     CanteenService::Clock FClock;
     CanteenDatabase FDb;
     std::unique_ptr<CanteenService> FService;
+    std::unique_ptr<FaultInjector> FFaults;
     std::unique_ptr<CanteenHttpServer> FHttp;
     quint16 FPort = 0;
     bool FSeeded = false;

@@ -486,6 +486,27 @@ bool CanteenService::terminalAllowed(const Params &AParams)
     return !password.isNull() && password.toString() == AParams.value(QStringLiteral("pswd"));
 }
 
+QStringList CanteenService::foodRequests()
+{
+    // Keep in step with food().
+    return {QStringLiteral("info"),
+            QStringLiteral("customer"),
+            QStringLiteral("canteens"),
+            QStringLiteral("meals.menu"),
+            QStringLiteral("menu"),
+            QStringLiteral("order.new"),
+            QStringLiteral("orders.actual"),
+            QStringLiteral("order.storno"),
+            QStringLiteral("order.exchange.on"),
+            QStringLiteral("order.exchange.off"),
+            QStringLiteral("meals.exchange"),
+            QStringLiteral("orders.exchange"),
+            QStringLiteral("order.exchange"),
+            QStringLiteral("account"),
+            QStringLiteral("survey.questions"),
+            QStringLiteral("survey.reply")};
+}
+
 ServerReply CanteenService::food(const QString &ARequest, const Params &AParams)
 {
     if (ARequest == QLatin1String("info"))

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,6 +25,8 @@ public:
     CanteenService(CanteenDatabase &ADb, const QString &AFilesRoot, Clock AClock = {});
 
     ServerReply handle(const QString &APath, const QueryItems &AQuery);
+    // The names below "/velmora/food/" that handle() answers.
+    static QStringList foodRequests();
 
     QDateTime now() const;
     const FileFolders &folders() const { return FFolders; }

@@ -11,10 +11,15 @@ bool ServerOptions::parse(const QStringList &AArguments, QString &AError)
             demo = true;
             continue;
         }
+        if (option == QLatin1String("--test-control")) {
+            testControl = true;
+            continue;
+        }
         const bool takesValue =
             option == QLatin1String("--db") || option == QLatin1String("--port") ||
             option == QLatin1String("--files") || option == QLatin1String("--host") ||
-            option == QLatin1String("--terminal") || option == QLatin1String("--password");
+            option == QLatin1String("--terminal") || option == QLatin1String("--password") ||
+            option == QLatin1String("--fault");
         if (!takesValue) {
             AError = QStringLiteral("unknown option %1").arg(option);
             return false;
@@ -52,10 +57,19 @@ bool ServerOptions::parse(const QStringList &AArguments, QString &AError)
             }
             terminal = value;
             terminalGiven = true;
+        } else if (option == QLatin1String("--fault")) {
+            FaultInjector::Fault fault;
+            if (!FaultInjector::parse(value, fault, AError))
+                return false;
+            faults.append(fault);
         } else {
             password = value;
             terminalGiven = true;
         }
+    }
+    if (!faults.isEmpty() && !testControl) {
+        AError = QStringLiteral("--fault needs --test-control");
+        return false;
     }
     return true;
 }
@@ -77,5 +91,10 @@ QString ServerOptions::usage()
         "  --port N           port, 0 for an ephemeral one (default 8080)\n"
         "  --demo             fill an empty database with demo data\n"
         "  --terminal CODE    terminal code (default T01)\n"
-        "  --password PSW     terminal password (default heslo123)\n");
+        "  --password PSW     terminal password (default heslo123)\n"
+        "  --test-control     offer the fault injection paths /velmora/test/... (tests only)\n"
+        "  --fault NAME:KIND[:COUNT[:DELAYMS]]\n"
+        "                     arm a fault at start (with --test-control; repeatable); KIND is\n"
+        "                     close-before, close-after, reset-before, reset-after, delay or\n"
+        "                     delay-before; COUNT defaults to 1\n");
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "FaultInjector.h"
+
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +18,10 @@ struct ServerOptions
     QString terminal = QStringLiteral("T01");
     QString password = QStringLiteral("heslo123");
     bool terminalGiven = false;
+    // The control paths below "/velmora/test/" exist (tests only).
+    bool testControl = false;
+    // Faults armed at start (--fault, only with --test-control).
+    QList<FaultInjector::Fault> faults;
 
     // Parses AArguments (without the program name); false with AError on a bad option.
     bool parse(const QStringList &AArguments, QString &AError);

@@ -42,6 +42,10 @@ int main(int argc, char *argv[])
                  server.database().path().toUtf8().constData(),
                  options.filesRoot().toUtf8().constData(),
                  server.seeded() ? ", demo data seeded" : "");
+    if (options.testControl)
+        std::fprintf(stderr,
+                     "canteen-server: test control on (/velmora/test/...), %d fault(s) armed\n",
+                     static_cast<int>(options.faults.size()));
 
     SignalWatcher watcher;
     QObject::connect(&watcher, &SignalWatcher::terminationRequested, &app, [&](int ASignal) {

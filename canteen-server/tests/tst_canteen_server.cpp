@@ -1,6 +1,7 @@
 #include "CanteenServer.h"
 #include "CanteenServerFixture.h"
 #include "DemoCards.h"
+#include "FaultInjector.h"
 #include "ServerTexts.h"
 
 #include <QEventLoop>
@@ -15,8 +16,13 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <ctime>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,6 +128,104 @@ struct Dish
     int remains = 0;
 };
 
+// A bare HTTP client on a POSIX socket, so the test sees exactly what the server did:
+// QTcpSocket reports a reset as a remote close, this one tells FIN from RST. Waiting runs the
+// event loop, so an in-process server keeps working meanwhile.
+class RawClient
+{
+public:
+    enum End { Open, Closed, Reset };
+
+    RawClient() = default;
+    RawClient(const RawClient &) = delete;
+    RawClient &operator=(const RawClient &) = delete;
+    ~RawClient()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+
+    bool get(quint16 APort, const QByteArray &ATarget)
+    {
+        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(APort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // Loopback: the kernel completes the handshake without the server's event loop.
+        if (FFd < 0 ||
+            ::connect(FFd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+            return false;
+        const QByteArray request = "GET " + ATarget + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        FTimer.start();
+        return ::send(FFd, request.constData(), request.size(), MSG_NOSIGNAL) == request.size();
+    }
+    // Until a whole answer has arrived or the server ended the connection, at most ATimeoutMs.
+    void wait(int ATimeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        for (;;) {
+            poll();
+            if (FEnd != Open || complete() || timer.elapsed() >= ATimeoutMs)
+                return;
+            QTest::qWait(2);
+        }
+    }
+    // Takes what has arrived so far, without blocking.
+    void poll()
+    {
+        while (FEnd == Open && FFd >= 0) {
+            char buffer[4096];
+            const ssize_t size = ::recv(FFd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (size > 0) {
+                if (FFirstByteMs < 0)
+                    FFirstByteMs = FTimer.elapsed();
+                FData.append(buffer, size);
+                continue;
+            }
+            if (size == 0)
+                FEnd = Closed;
+            else if (errno == ECONNRESET)
+                FEnd = Reset;
+            else if (errno != EAGAIN && errno != EWOULDBLOCK)
+                qWarning() << "RawClient: recv failed, errno" << errno;
+            return;
+        }
+    }
+    void close()
+    {
+        ::close(FFd);
+        FFd = -1;
+    }
+
+    qint64 elapsedMs() const { return FTimer.elapsed(); }
+    End end() const { return FEnd; }
+    QByteArray data() const { return FData; }
+    qint64 firstByteMs() const { return FFirstByteMs; }
+    int status() const { return FData.startsWith("HTTP/1.1 ") ? FData.mid(9, 3).toInt() : 0; }
+    bool complete() const
+    {
+        const qsizetype headerEnd = FData.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return false;
+        static const QRegularExpression length(QStringLiteral("\r\nContent-Length: (\\d+)\r\n"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch match =
+            length.match(QString::fromLatin1(FData.left(headerEnd + 2)));
+        return match.hasMatch() && FData.size() - headerEnd - 4 >= match.captured(1).toLongLong();
+    }
+
+private:
+    int FFd = -1;
+    QElapsedTimer FTimer;
+    QByteArray FData;
+    End FEnd = Open;
+    qint64 FFirstByteMs = -1;
+};
+
+const QByteArray Credentials = "client=T01&pswd=heslo123";
+
 } // namespace
 
 class tst_CanteenServer : public QObject
@@ -164,6 +268,16 @@ private slots:
     void malformedRequests();
     void demoPicturesForEveryDish();
     void spawnedProcess();
+    void faultKinds_data();
+    void faultKinds();
+    void faultCountAndStats();
+    void delayedAnswerAfterClientLeft();
+    void controlNeedsOption();
+    void controlBadValues_data();
+    void controlBadValues();
+    void faultOptions_data();
+    void faultOptions();
+    void spawnedFaults();
 
 private:
     Answer rawGet(const QByteArray &ATarget, const QByteArray &AVerb = "GET");
@@ -184,6 +298,17 @@ private:
                      qint64 ALimitDay, qint64 ALimitMonth);
     QString filesDir() const { return FDir->path() + QStringLiteral("/files"); }
     void prepareFolders();
+    // Restarts the server on the same data with the control paths on.
+    bool startWithTestControl();
+    Answer control(const QByteArray &APathAndQuery)
+    {
+        return rawGet("/velmora/test/" + APathAndQuery);
+    }
+    QByteArray orderTarget();
+    int guestOrders()
+    {
+        return sql(QStringLiteral("SELECT COUNT(*) FROM orders WHERE pid = '1003'")).toInt();
+    }
 
     QDateTime FNow;
     QTemporaryDir FPictures; // demo pictures drawn once, copied into every fresh server
@@ -1586,6 +1711,312 @@ void tst_CanteenServer::spawnedProcess()
     QVERIFY2(server.log().contains(QStringLiteral("pswd=***")),
              "the password is masked in the log");
     QVERIFY(!server.log().contains(server.terminalPassword()));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool tst_CanteenServer::startWithTestControl()
+{
+    ServerOptions options;
+    options.dbPath = FDir->path() + QStringLiteral("/canteen.db");
+    options.filesDir = filesDir();
+    options.port = 0;
+    options.testControl = true;
+    QString error;
+    if (!FServer->start(options, error)) {
+        qWarning() << "cannot restart the server:" << error;
+        return false;
+    }
+    return FServer->faults() != nullptr;
+}
+
+// A valid order of the guest (full prices, no limits) for the next open lunch.
+QByteArray tst_CanteenServer::orderTarget()
+{
+    const QString date = openDate(QStringLiteral("J01"), QStringLiteral("OB"));
+    const Dish main =
+        firstDish(menu(date, QStringLiteral("J01"), QStringLiteral("OB")), QStringLiteral("A"));
+    return "/velmora/food/order.new?" + Credentials + "&date=" + date.toUtf8() +
+           "&pid=1003&card=3456789012&canteen=J01&meal=OB&price=" + money(main.priceFull).toUtf8() +
+           "&pa=" + QByteArray::number(main.number);
+}
+
+void tst_CanteenServer::faultKinds_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<int>("end");           // RawClient::End once the fault has played
+    QTest::addColumn<bool>("storedAtOnce"); // stored as soon as the request reached the server
+    QTest::addColumn<bool>("stored");       // stored in the end
+
+    QTest::newRow("close-before") << "close-before" << 0 << int(RawClient::Closed) << false
+                                  << false;
+    QTest::newRow("close-after") << "close-after" << 0 << int(RawClient::Closed) << true << true;
+    QTest::newRow("reset-before") << "reset-before" << 0 << int(RawClient::Reset) << false << false;
+    QTest::newRow("reset-after") << "reset-after" << 0 << int(RawClient::Reset) << true << true;
+    QTest::newRow("delay") << "delay" << 1500 << int(RawClient::Open) << true << true;
+    QTest::newRow("delay-before") << "delay-before" << 1500 << int(RawClient::Open) << false
+                                  << true;
+}
+
+void tst_CanteenServer::faultKinds()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, delayMs);
+    QFETCH(int, end);
+    QFETCH(bool, storedAtOnce);
+    QFETCH(bool, stored);
+    QVERIFY(startWithTestControl());
+    const QByteArray target = orderTarget();
+    QCOMPARE(guestOrders(), 0);
+    QByteArray arm = "fault?request=order.new&kind=" + kind.toUtf8();
+    if (delayMs > 0)
+        arm += "&delay=" + QByteArray::number(delayMs);
+    const Answer armed = control(arm);
+    QCOMPARE(armed.status, 200);
+    QCOMPARE(armed.body, QByteArray("ok"));
+
+    RawClient client;
+    QVERIFY(client.get(FServer->port(), target));
+    const QString fired = QStringLiteral("order.new %1 fired=1 left=0\n").arg(kind);
+    QTRY_COMPARE_WITH_TIMEOUT(FServer->faults()->stats(), fired, 5000);
+    if (delayMs > 0) {
+        // Held back without blocking: another connection is answered meanwhile.
+        RawClient other;
+        QVERIFY(other.get(FServer->port(), "/velmora/food/info?" + Credentials));
+        other.wait(5000);
+        QCOMPARE(other.status(), 200);
+        QVERIFY2(client.elapsedMs() < delayMs, "the server blocked while holding the answer");
+        client.poll();
+        QVERIFY2(client.data().isEmpty(), "the delayed answer came before the other one");
+        QCOMPARE(guestOrders(), storedAtOnce ? 1 : 0);
+        client.wait(delayMs + 10000);
+        QVERIFY2(client.complete(), client.data().constData());
+        QCOMPARE(client.status(), 200);
+        QVERIFY2(client.firstByteMs() >= delayMs,
+                 qPrintable(QString::number(client.firstByteMs())));
+    } else {
+        client.wait(5000);
+        QCOMPARE(int(client.end()), end);
+        QVERIFY2(client.data().isEmpty(), client.data().constData());
+    }
+    QCOMPARE(guestOrders(), stored ? 1 : 0);
+
+    // The fault was for one request: the same order again is answered as usual.
+    RawClient again;
+    QVERIFY(again.get(FServer->port(), target));
+    again.wait(5000);
+    QVERIFY2(again.complete(), again.data().constData());
+    QCOMPARE(again.status(), stored ? 500 : 200);
+    QCOMPARE(guestOrders(), 1);
+    QCOMPARE(FServer->faults()->stats(), fired);
+}
+
+void tst_CanteenServer::faultCountAndStats()
+{
+    QVERIFY(startWithTestControl());
+    QCOMPARE(control("fault?request=info&kind=close-before&count=2").status, 200);
+    QCOMPARE(control("fault?request=customer&kind=reset-after").status, 200);
+    QCOMPARE(control("fault?request=menu&kind=close-before&count=5").status, 200);
+    QCOMPARE(control("fault?request=menu&kind=none").status, 200);
+
+    auto play = [this](const QByteArray &ARequest, int AEnd, int AStatus) {
+        RawClient client;
+        if (!client.get(FServer->port(),
+                        "/velmora/food/" + ARequest + "?" + Credentials + "&card=3456789012"))
+            return false;
+        client.wait(5000);
+        if (AStatus != 0)
+            return client.complete() && client.status() == AStatus;
+        return client.end() == AEnd && client.data().isEmpty();
+    };
+    QVERIFY2(play("canteens", 0, 200), "a request without a fault is answered");
+    QVERIFY(play("info", RawClient::Closed, 0));
+    QVERIFY(play("customer", RawClient::Reset, 0));
+    QVERIFY(play("info", RawClient::Closed, 0));
+    QVERIFY2(play("info", 0, 200), "the count ran out");
+    QVERIFY(play("customer", 0, 200));
+    QVERIFY2(play("menu", 0, 400), "a disarmed fault does not fire");
+    const Answer stats = control("stats");
+    QCOMPARE(stats.status, 200);
+    QCOMPARE(stats.text(), QStringLiteral("info close-before fired=2 left=0\n"
+                                          "customer reset-after fired=1 left=0\n"
+                                          "menu close-before fired=0 left=0\n"));
+
+    QCOMPARE(control("fault?request=info&kind=close-before&count=3").status, 200);
+    const Answer reset = control("reset");
+    QCOMPARE(reset.status, 200);
+    QCOMPARE(reset.body, QByteArray("ok"));
+    QVERIFY2(play("info", 0, 200), "reset disarms");
+    QVERIFY(control("stats").text().endsWith(QStringLiteral("info close-before fired=0 left=0\n")));
+}
+
+void tst_CanteenServer::delayedAnswerAfterClientLeft()
+{
+    QVERIFY(startWithTestControl());
+    QCOMPARE(control("fault?request=info&kind=delay&delay=200&count=2").status, 200);
+    {
+        RawClient gone;
+        QVERIFY(gone.get(FServer->port(), "/velmora/food/info?" + Credentials));
+        QTRY_VERIFY(FServer->faults()->stats().contains(QStringLiteral("fired=1")));
+        gone.close();
+    }
+    RawClient waiting;
+    QVERIFY(waiting.get(FServer->port(), "/velmora/food/info?" + Credentials));
+    waiting.wait(5000);
+    QCOMPARE(waiting.status(), 200);
+    QVERIFY(waiting.firstByteMs() >= 200);
+    QCOMPARE(food(QStringLiteral("info"), {}).status, 200);
+}
+
+void tst_CanteenServer::controlNeedsOption()
+{
+    QVERIFY(!FServer->faults());
+    for (const QByteArray &path : {QByteArray("fault?request=info&kind=close-before"),
+                                   QByteArray("reset"), QByteArray("stats")}) {
+        const Answer answer = control(path);
+        QCOMPARE(answer.status, 404);
+        QCOMPARE(answer.text(), text(ServerTexts::UnknownRequest));
+    }
+    QCOMPARE(food(QStringLiteral("info"), {}).status, 200);
+}
+
+void tst_CanteenServer::controlBadValues_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("no kind") << QByteArray("request=info") << 400;
+    QTest::newRow("unknown kind") << QByteArray("request=info&kind=explode") << 400;
+    QTest::newRow("kind in other case") << QByteArray("request=info&kind=DELAY&delay=5") << 400;
+    QTest::newRow("no request") << QByteArray("kind=close-before") << 400;
+    QTest::newRow("unknown request") << QByteArray("request=order.neww&kind=close-before") << 400;
+    QTest::newRow("count with a sign")
+        << QByteArray("request=info&kind=close-before&count=%2B2") << 400;
+    QTest::newRow("count 0") << QByteArray("request=info&kind=close-before&count=0") << 400;
+    QTest::newRow("count negative") << QByteArray("request=info&kind=close-before&count=-1") << 400;
+    QTest::newRow("count in words")
+        << QByteArray("request=info&kind=close-before&count=two") << 400;
+    QTest::newRow("count too big")
+        << QByteArray("request=info&kind=close-before&count=99999999999") << 400;
+    QTest::newRow("delay without ms") << QByteArray("request=info&kind=delay") << 400;
+    QTest::newRow("delay of 0") << QByteArray("request=info&kind=delay-before&delay=0") << 400;
+    QTest::newRow("delay too long") << QByteArray("request=info&kind=delay&delay=600001") << 400;
+    QTest::newRow("delay in words") << QByteArray("request=info&kind=delay&delay=soon") << 400;
+    QTest::newRow("delay with close")
+        << QByteArray("request=info&kind=close-after&delay=100") << 400;
+    QTest::newRow("disarm what is not armed") << QByteArray("request=info&kind=none") << 200;
+}
+
+void tst_CanteenServer::controlBadValues()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(int, status);
+    QVERIFY(startWithTestControl());
+    const Answer answer = control("fault?" + query);
+    QCOMPARE(answer.status, status);
+    QVERIFY2(!answer.body.isEmpty(), "every answer says why");
+    QCOMPARE(FServer->faults()->stats(), QString());
+    QCOMPARE(food(QStringLiteral("info"), {}).status, 200);
+}
+
+void tst_CanteenServer::faultOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("faults"); // "request kind count delay" per fault; "!" for an error
+
+    const QString on = QStringLiteral("--test-control");
+    const QString fault = QStringLiteral("--fault");
+    QTest::newRow("fault without test control")
+        << QStringList{fault, QStringLiteral("info:close-before")} << QStringLiteral("!");
+    QTest::newRow("unknown kind") << QStringList{on, fault, QStringLiteral("info:explode")}
+                                  << QStringLiteral("!");
+    QTest::newRow("unknown request")
+        << QStringList{on, fault, QStringLiteral("nope:delay:1:5")} << QStringLiteral("!");
+    QTest::newRow("delay without ms")
+        << QStringList{on, fault, QStringLiteral("menu:delay")} << QStringLiteral("!");
+    QTest::newRow("count 0") << QStringList{on, fault, QStringLiteral("info:close-after:0")}
+                             << QStringLiteral("!");
+    QTest::newRow("too many parts")
+        << QStringList{on, fault, QStringLiteral("info:delay:1:5:9")} << QStringLiteral("!");
+    QTest::newRow("test control alone") << QStringList{on} << QString();
+    QTest::newRow("two faults") << QStringList{fault, QStringLiteral("info:close-before"), on,
+                                               fault,
+                                               QStringLiteral("order.new:delay-before:2:1500")}
+                                << QStringLiteral("info close-before 1 0;"
+                                                  "order.new delay-before 2 1500");
+}
+
+void tst_CanteenServer::faultOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, faults);
+    ServerOptions options;
+    QString error;
+    const bool parsed = options.parse(arguments, error);
+    QCOMPARE(parsed, faults != QStringLiteral("!"));
+    if (!parsed) {
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    QVERIFY(options.testControl);
+    QStringList seen;
+    for (const FaultInjector::Fault &fault : options.faults)
+        seen << QStringLiteral("%1 %2 %3 %4")
+                    .arg(fault.request, FaultInjector::kindName(fault.kind))
+                    .arg(fault.count)
+                    .arg(fault.delayMs);
+    QCOMPARE(seen.join(QLatin1Char(';')), faults);
+}
+
+void tst_CanteenServer::spawnedFaults()
+{
+    CanteenServerFixture server;
+    QVERIFY2(server.start({QStringLiteral("--fault"), QStringLiteral("customer:close-after")}),
+             qPrintable(server.errorString()));
+    // The controls block without running the event loop.
+    bool eventLoopRan = false;
+    QTimer::singleShot(0, this, [&eventLoopRan]() { eventLoopRan = true; });
+    QVERIFY(server.setFault(QStringLiteral("order.new"), QStringLiteral("reset-before")));
+    QVERIFY(!eventLoopRan);
+    QVERIFY(!server.setFault(QStringLiteral("order.new"), QStringLiteral("explode")));
+    QVERIFY(!server.setFault(QStringLiteral("menu"), QStringLiteral("delay")));
+
+    const QByteArray order = "/velmora/food/order.new?client=" + server.terminalCode().toUtf8() +
+                             "&pswd=" + server.terminalPassword().toUtf8();
+    RawClient first;
+    QVERIFY(first.get(server.port(), order));
+    first.wait(5000);
+    QCOMPARE(int(first.end()), int(RawClient::Reset));
+    QCOMPARE(server.requestCount(QStringLiteral("order.new")), 1);
+    RawClient second;
+    QVERIFY(second.get(server.port(), order));
+    second.wait(5000);
+    QCOMPARE(second.status(), 400); // answered: no order in it
+    QCOMPARE(server.requestCount(QStringLiteral("order.new")), 2);
+    QCOMPARE(server.requestCount(QStringLiteral("order")), 0);
+
+    RawClient customer;
+    QVERIFY(customer.get(server.port(), "/velmora/food/customer?client=T01&pswd=heslo123"
+                                        "&card=3456789012"));
+    customer.wait(5000);
+    QCOMPARE(int(customer.end()), int(RawClient::Closed));
+    QVERIFY(customer.data().isEmpty());
+    QCOMPARE(server.requestCount(QStringLiteral("customer")), 1);
+
+    QCOMPARE(server.faultStats(), QStringLiteral("customer close-after fired=1 left=0\n"
+                                                 "order.new reset-before fired=1 left=0\n"));
+    const QString log = server.log();
+    QVERIFY2(log.contains(QStringLiteral(
+                 "GET /velmora/food/order.new?client=T01&pswd=*** -> FAULT reset-before")),
+             qPrintable(log));
+    QVERIFY(!log.contains(server.terminalPassword()));
+    QVERIFY(server.setFault(QStringLiteral("info"), QStringLiteral("close-before"), 3));
+    QVERIFY(server.resetFaults());
+    QVERIFY(server.faultStats().endsWith(QStringLiteral("info close-before fired=0 left=0\n")));
+    QCOMPARE(server.stop(), 0);
+    QVERIFY2(!server.setFault(QStringLiteral("info"), QStringLiteral("close-before")),
+             "no server, no fault");
 }
 
 QTEST_MAIN(tst_CanteenServer)

@@ -10,17 +10,35 @@
 // The server's stdout and stderr go to files in the fixture's temporary folder (never to a
 // pipe, so a test that blocks its event loop cannot stall the server). Set the environment
 // variable CANTEEN_SERVER_KEEP=1 to keep that folder for a look after the test.
+//
+// The server always runs with --test-control, so a test can make it misbehave for a request
+// name a number of times and see what reached it:
+//
+//     QVERIFY(server.setFault("order.new", "close-after")); // stored, no answer sent
+//     QVERIFY(server.setFault("menu", "delay", 2, 3000));   // next two menus 3 s late
+//     ... drive the kiosk ...
+//     QCOMPARE(server.requestCount("order.new"), 2);        // faults included
+//     server.faultStats();   // "order.new close-after fired=1 left=0"
+//     QVERIFY(server.resetFaults());
+//
+// Kinds: close-before, close-after, reset-before, reset-after, delay, delay-before, none
+// (disarms). These calls block on a plain socket without running the event loop. After
+// restart() only the faults given as --fault arguments to start() are armed again.
 
 #include "DemoCards.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QList>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
 
@@ -70,8 +88,13 @@ public:
 
     // Stops the server and starts it again on the same port with the same database and
     // files, as after a server restart the kiosk did not see coming.
-    bool restart(int ATimeoutMs = 30000)
+    bool restart(int ATimeoutMs = 30000) { return restart(FExtraArguments, ATimeoutMs); }
+
+    // The same with other extra arguments, e.g. faults armed from the first request on
+    // ("--fault", "info:close-before:3").
+    bool restart(const QStringList &AExtraArguments, int ATimeoutMs = 30000)
     {
+        FExtraArguments = AExtraArguments;
         const quint16 port = FLastPort;
         stop();
         FError.clear();
@@ -89,7 +112,7 @@ private:
             QStringList{QStringLiteral("--db"), dbPath(), QStringLiteral("--files"), filesDir(),
                         QStringLiteral("--port"), QString::number(APort), QStringLiteral("--demo"),
                         QStringLiteral("--terminal"), FTerminalCode, QStringLiteral("--password"),
-                        FTerminalPassword} +
+                        FTerminalPassword, QStringLiteral("--test-control")} +
             FExtraArguments);
         FProcess->setStandardOutputFile(stdoutPath());
         // A restart keeps the earlier log lines.
@@ -169,6 +192,45 @@ public:
     QString stdoutText() const { return readText(stdoutPath()); }
     QString errorString() const { return FError; }
 
+    // Arms (or replaces) a fault for the request name ARequest ("order.new", "menu", ...) for
+    // the next ACount matching requests; ADelayMs only with "delay" and "delay-before". False
+    // when the server refuses it (see the log) or does not answer within 5 s.
+    bool setFault(const QString &ARequest, const QString &AKind, int ACount = 1, int ADelayMs = 0)
+    {
+        const QByteArray target =
+            "/velmora/test/fault?request=" + QUrl::toPercentEncoding(ARequest) +
+            "&kind=" + QUrl::toPercentEncoding(AKind) + "&count=" + QByteArray::number(ACount) +
+            "&delay=" + QByteArray::number(ADelayMs);
+        QByteArray body;
+        return control(target, body) && body == "ok";
+    }
+    // Disarms every fault.
+    bool resetFaults()
+    {
+        QByteArray body;
+        return control("/velmora/test/reset", body) && body == "ok";
+    }
+    // One line "NAME KIND fired=K left=L" per fault armed since start; empty on failure.
+    QString faultStats()
+    {
+        QByteArray body;
+        return control("/velmora/test/stats", body) ? QString::fromUtf8(body) : QString();
+    }
+    // How many "/velmora/food/<ARequestName>" requests the server logged so far: answered
+    // ones and those a fault met. Other notes in the log are not counted.
+    int requestCount(const QString &ARequestName) const
+    {
+        const QRegularExpression line(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\S+ \\S+ "
+                           "/velmora/food/%1(\\?\\S*)? -> ")
+                .arg(QRegularExpression::escape(ARequestName)),
+            QRegularExpression::MultilineOption);
+        int count = 0;
+        for (auto it = line.globalMatch(log()); it.hasNext(); it.next())
+            ++count;
+        return count;
+    }
+
     // The demo cards the server knows, with their holders.
     static QList<Card> cards()
     {
@@ -225,6 +287,41 @@ private:
         if (!file.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(file.readAll());
+    }
+
+    // GET ATarget over a blocking socket (HTTP/1.0, the server closes after answering); true
+    // with the body on status 200. No event loop runs, so a UI test's state stays put.
+    bool control(const QByteArray &ATarget, QByteArray &ABody) const
+    {
+        const int timeoutMs = 5000;
+        if (FPort == 0)
+            return false;
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), FPort);
+        if (!socket.waitForConnected(timeoutMs))
+            return false;
+        socket.write("GET " + ATarget +
+                     " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        if (!socket.waitForBytesWritten(timeoutMs))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        QByteArray data;
+        while (socket.state() == QAbstractSocket::ConnectedState) {
+            const qint64 left = timeoutMs - timer.elapsed();
+            if (left <= 0)
+                return false;
+            if (!socket.waitForReadyRead(static_cast<int>(left)) &&
+                socket.error() == QAbstractSocket::SocketTimeoutError)
+                return false;
+            data += socket.readAll();
+        }
+        data += socket.readAll();
+        const qsizetype headerEnd = data.indexOf("\r\n\r\n");
+        if (!data.startsWith("HTTP/1.1 200 ") || headerEnd < 0)
+            return false;
+        ABody = data.mid(headerEnd + 4);
+        return true;
     }
 
     bool fail(const QString &AError)
