@@ -11,8 +11,10 @@
 #include "server/RESTSynchroModule.h"
 #include "texts/Texts.h"
 #include "ui/DataModule.h"
+#include "ui/ElideLabel.h"
 #include "ui/HTMLViewForm.h"
 #include "ui/MsgDlgForm.h"
+#include "ui/TapGuard.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -23,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,7 +35,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -143,14 +148,22 @@ void TfrmOrder::BuildLayout()
     lblLimitDay = NewLabel(PriceLayout, QStringLiteral("lblLimitDay"), 13, captionAlign);
     lblLimitMonth = NewLabel(PriceLayout, QStringLiteral("lblLimitMonth"), 13, captionAlign);
     lblTransfer = NewLabel(PriceLayout, QStringLiteral("lblTransfer"), 13, captionAlign);
-    lblPrice =
-        NewLabel(PriceLayout, QStringLiteral("lblPrice"), 20, Qt::AlignRight | Qt::AlignBottom);
+    // The total takes the room that remains and is cut with an ellipsis rather than pushing
+    // the meal buttons off the screen.
+    const auto newElideLabel = [this](const QString &AName, int ASize, Qt::Alignment AAlign) {
+        auto *label = new TElideLabel(PriceLayout);
+        label->setObjectName(AName);
+        label->setFont(BoldFont(ASize));
+        label->setAlignment(AAlign);
+        return label;
+    };
+    lblPrice = newElideLabel(QStringLiteral("lblPrice"), 20, Qt::AlignRight | Qt::AlignBottom);
     lblLimitDayValue = NewLabel(PriceLayout, QStringLiteral("lblLimitDayValue"), 16, valueAlign);
     lblLimitMonthValue =
         NewLabel(PriceLayout, QStringLiteral("lblLimitMonthValue"), 16, valueAlign);
     lblTransferValue = NewLabel(PriceLayout, QStringLiteral("lblTransferValue"), 16, valueAlign);
-    lblPriceValue = NewLabel(PriceLayout, QStringLiteral("lblPriceValue"), 31,
-                             Qt::AlignRight | Qt::AlignVCenter);
+    lblPriceValue =
+        newElideLabel(QStringLiteral("lblPriceValue"), 31, Qt::AlignRight | Qt::AlignVCenter);
     lblLimitDay->setFixedWidth(65);
     lblLimitDayValue->setFixedWidth(65);
     lblLimitMonth->setFixedWidth(65);
@@ -379,6 +392,7 @@ void TfrmOrder::NewOrder(bool AClearCustomer)
 {
     LogDebug(QStringLiteral("frmOrder.NewOrder"));
     FOrderSaving = false;
+    FPending = TPendingOrder();
     btnCanteen->setText(Canteens ? Canteens->ActiveName() : QString());
     btnCanteen->show();
     SetButtonImage(btnPrevCategory, TData::imgArrowLeft);
@@ -419,8 +433,9 @@ void TfrmOrder::CustomerAuthorised(const QString &ACustomerPid)
     if (!FoodMenu || !Canteens || !Meals || !Customer)
         return;
     if (FoodMenu->OrderedCount(QChar()) == 0) {
-        // The customer starts an order.
+        // The customer starts an order, never in a saving state left behind by anybody before.
         FCustomerPid = ACustomerPid;
+        FOrderSaving = false;
         if (!Customer->Canteen().isEmpty()) {
             HideButtons();
             Canteens->SetActiveCode(Customer->Canteen());
@@ -603,6 +618,12 @@ void TfrmOrder::ShowActiveCategoryTiles()
     ClientLayout->hide();
     PrepareFoodItemsLayout(FoodMenu->ItemsCount(category));
     FoodMenu->CreateImageControls(category);
+    // A tile that has just appeared under the finger (the second tap of a double tap on the
+    // category before) must not pick a dish.
+    const QList<QWidget *> borders =
+        ClientLayout->findChildren<QWidget *>(QStringLiteral("Border"));
+    for (QWidget *border : borders)
+        TTapGuard::MarkGuarded(border);
     LayoutGrid();
     if (gridShown)
         ClientLayout->show();
@@ -971,8 +992,9 @@ void TfrmOrder::SetCategoryButtonsText()
         }
         btnNextCategory->setEnabled(active != -2);
         if (active == -2) {
-            // Nothing follows the recapitulation.
-            btnNextCategory->setText(QString());
+            // Nothing follows the recapitulation: the button stays, disabled.
+            btnNextCategory->setText(Texts::OrderBtnNext);
+            SetButtonImage(btnNextCategory, TData::imgArrorRight);
         } else if (active < categories->Count() - 1) {
             btnNextCategory->setText(Texts::OrderBtnNext + categories->NextCategoryName());
             SetButtonImage(btnNextCategory, TData::imgArrorRight);
@@ -1114,10 +1136,13 @@ void TfrmOrder::btnCanteenClick()
     LoadCanteens();
     if (Canteens->Count() == 0)
         return;
+    const int dishesBefore = FoodMenu ? FoodMenu->Count() : 0;
     if (InOrder()) {
         restoreShownCanteen();
         return;
     }
+    // "Áno" dropped the order with the menu: without a new choice the shown menu comes back.
+    const bool menuDropped = dishesBefore > 0 && FoodMenu && FoodMenu->Count() == 0;
     int canteenIndex = Canteens->ActiveIndex();
     auto *dialog = new TfrmCanteenSelect(window());
     frmCanteenSelect = dialog;
@@ -1134,6 +1159,10 @@ void TfrmOrder::btnCanteenClick()
         LoadMenu(Meals ? Meals->ActiveIndex() : -1);
     } else {
         restoreShownCanteen();
+        if (menuDropped && Meals) {
+            LoadMeals(Canteens->ActiveCode(), false);
+            LoadMenu(Meals->ActiveIndex());
+        }
     }
     if (CustomerLoggedIn() || !btnPrevCategory->isHidden())
         AutoCancelStart();
@@ -1154,6 +1183,11 @@ void TfrmOrder::btnNextCategoryClick()
     }
     if (!FoodMenu)
         return;
+    if (FoodMenu->Count() == 0) {
+        // A button left over from a dropped menu: there is nothing to recapitulate.
+        SetCategoryButtonsText();
+        return;
+    }
     FoodMenu->DestroyImageControls();
     if (FoodMenu->NextFoodCategory()) {
         if (FoodMenu->ItemsCount(FoodMenu->FoodCategories()->ActiveCategoryCode()) > 0)
@@ -1215,7 +1249,8 @@ void TfrmOrder::btnAllergensClick()
     frmHTMLView = viewer;
     LendCountdown(viewer);
     viewer->ShowFile(Config ? Config->AllergensFile() : QString(), Texts::OrderAllergens);
-    if (wasRunning)
+    // A card may have logged a customer in while the viewer was open: the session must end.
+    if (wasRunning || CustomerLoggedIn())
         AutoCancelStart();
     else
         StartScreenSaverTimer();
@@ -1245,25 +1280,17 @@ void TfrmOrder::FoodItemClick(const QString &AFoodCode, int AFoodIndex)
         return;
     }
     const QChar category = item->FoodCategory();
-    TFoodMenuItem *previous = nullptr;
     if (!item->Ordered()) {
-        for (int i = 0; i < FoodMenu->Count(); ++i) {
-            TFoodMenuItem *other = FoodMenu->Items(i);
-            if (other != item && other->Ordered() && other->FoodCategory() == category) {
-                previous = other;
-                break;
-            }
-        }
         item->SetOrdered(true);
         FoodMenu->UnselectCategory(category, item);
     } else {
         item->SetOrdered(false);
     }
     if (!CheckOrderLimits(item)) {
-        // A refused replacement keeps the dish picked before in this category, so the
-        // order and its total on screen stay what they were.
-        if (previous)
-            previous->SetOrdered(true);
+        // A refused replacement leaves no dish of this category ordered; what is shown must
+        // be what remains.
+        ShowTotalPrice();
+        ShowLimitsInfo();
         return;
     }
     ShowTotalPrice();
@@ -1353,51 +1380,188 @@ void TfrmOrder::PrepareOrderRecapLayout()
     ClientLayout->setUpdatesEnabled(true);
 }
 
+TfrmOrder::TPendingOrder TfrmOrder::CurrentOrder() const
+{
+    TPendingOrder order;
+    if (!FoodMenu || !Meals || !Canteens || !Customer)
+        return order;
+    const TMealItem *meal = Meals->Items(Meals->ActiveIndex());
+    order.Pid = Customer->Pid();
+    order.Date = meal ? meal->DateAsRequest() : QString();
+    order.Canteen = Canteens->ActiveCode();
+    order.Meal = meal ? meal->Code() : QString();
+    for (int i = 0; i < FoodMenu->Count(); ++i) {
+        const TFoodMenuItem *item = FoodMenu->Items(i);
+        if (item->Ordered())
+            order.Dishes.append({item->FoodCategory(), item->FoodNumber()});
+    }
+    return order;
+}
+
+void TfrmOrder::ConnectionLost()
+{
+    if (!FPending.IsEmpty() || !FOrderSaving || !FoodMenu || FoodMenu->OrderedCount(QChar()) == 0)
+        return;
+    // The customer was confirming: the order never left, and must be told so.
+    FPending = CurrentOrder();
+    if (!FCustomerPid.isEmpty())
+        FPending.Pid = FCustomerPid;
+    FPending.Sent = false;
+    LogDebug(
+        QStringLiteral("frmOrder.ConnectionLost: the order waiting for its card was not sent"));
+}
+
+TfrmOrder::TPendingOrder TfrmOrder::TakePendingOrder()
+{
+    return std::exchange(FPending, TPendingOrder());
+}
+
+int TfrmOrder::CheckOrderStored(const TPendingOrder &AOrder)
+{
+    if (!RESTSynchro || !Orders || AOrder.IsEmpty())
+        return -1;
+    TRESTParams params;
+    params.Add(QStringLiteral("pid"), AOrder.Pid);
+    if (RESTSynchro->Reload(QStringLiteral("orders.actual"), params, [] { Orders->Init(); }) !=
+        200) {
+        LogDebug(QStringLiteral("!!frmOrder.CheckOrderStored: no answer"));
+        return -1;
+    }
+    auto wanted = AOrder.Dishes;
+    std::sort(wanted.begin(), wanted.end());
+    for (int i = 0; i < Orders->Count(); ++i) {
+        const TOrderItem *order = Orders->Items(i);
+        if (order->Storno() || FormatRESTDate(order->Date()) != AOrder.Date ||
+            order->MealCode() != AOrder.Meal || order->CanteenCode() != AOrder.Canteen)
+            continue;
+        QList<QPair<QChar, int>> dishes;
+        for (int r = 0; r < order->Rows()->Count(); ++r)
+            dishes.append(
+                {order->Rows()->Items(r)->FoodCategory(), order->Rows()->Items(r)->FoodNumber()});
+        std::sort(dishes.begin(), dishes.end());
+        if (dishes == wanted) {
+            LogDebug(QStringLiteral("frmOrder.CheckOrderStored: found as order ") + order->Id());
+            return 1;
+        }
+    }
+    LogDebug(QStringLiteral("frmOrder.CheckOrderStored: not stored"));
+    return 0;
+}
+
+bool TfrmOrder::SendOrder(const TPendingOrder &AOrder)
+{
+    if (!RESTSynchro || !Customer || !FoodMenu)
+        return false;
+    TRESTParams params;
+    params.Add(QStringLiteral("date"), AOrder.Date);
+    params.Add(QStringLiteral("pid"), Customer->Pid());
+    params.Add(QStringLiteral("card"), Customer->Card());
+    params.Add(QStringLiteral("canteen"), AOrder.Canteen);
+    params.Add(QStringLiteral("meal"), AOrder.Meal);
+    params.Add(QStringLiteral("price"), FormatPriceREST(FoodMenu->OrderTotalPrice()));
+    for (const auto &dish : AOrder.Dishes) {
+        if (!dish.first.isLetter()) {
+            LogDebug(QStringLiteral("!!frmOrder.SaveOrder: dish %1 has no category letter")
+                         .arg(dish.second));
+            continue;
+        }
+        params.Add(QStringLiteral("p") + dish.first.toLower(), QString::number(dish.second));
+    }
+    // From here on the server may hold the order, whatever becomes of the answer.
+    FPending = AOrder;
+    FPending.Sent = true;
+    const int status = RESTSynchro->Request(QStringLiteral("order.new"), params, true);
+    if (status == 200) {
+        FPending = TPendingOrder();
+        return true;
+    }
+    switch (RESTSynchro->LastOutcome()) {
+    case TRESTOutcome::Answered:
+        FPending = TPendingOrder(); // refused: nothing stored
+        return false;
+    case TRESTOutcome::NotSent:
+        FPending.Sent = false;
+        return false;
+    case TRESTOutcome::Unknown:
+        break;
+    }
+    // Closed, reset or too late after the request went out: the server alone knows. An outage
+    // (time-out) leaves the question to the recovery; otherwise ask now.
+    if (RESTSynchro->ConnectError())
+        return false;
+    switch (CheckOrderStored(FPending)) {
+    case 1:
+        LogDebug(QStringLiteral("frmOrder.SaveOrder: the order was stored, found by the check"));
+        FPending = TPendingOrder();
+        return true;
+    case 0:
+        FPending = TPendingOrder();
+        return false;
+    default:
+        return false; // still unknown: the next attempt asks first
+    }
+}
+
 void TfrmOrder::SaveOrder()
 {
     LogDebug(QStringLiteral("frmOrder.SaveOrder"));
     HideCardReadDialog();
-    int status = 0;
-    if (RESTSynchro && FoodMenu && Meals && Canteens && Customer) {
-        const TMealItem *meal = Meals->Items(Meals->ActiveIndex());
-        TRESTParams params;
-        params.Add(QStringLiteral("date"), meal ? meal->DateAsRequest() : QString());
-        params.Add(QStringLiteral("pid"), Customer->Pid());
-        params.Add(QStringLiteral("card"), Customer->Card());
-        params.Add(QStringLiteral("canteen"), Canteens->ActiveCode());
-        params.Add(QStringLiteral("meal"), meal ? meal->Code() : QString());
-        params.Add(QStringLiteral("price"), FormatPriceREST(FoodMenu->OrderTotalPrice()));
-        for (int i = 0; i < FoodMenu->Count(); ++i) {
-            const TFoodMenuItem *item = FoodMenu->Items(i);
-            if (!item->Ordered())
-                continue;
-            if (!item->FoodCategory().isLetter()) {
-                LogDebug(QStringLiteral("!!frmOrder.SaveOrder: dish %1 has no category letter")
-                             .arg(item->FoodNumber()));
-                continue;
-            }
-            params.Add(QStringLiteral("p") + item->FoodCategory().toLower(),
-                       QString::number(item->FoodNumber()));
+    const TPendingOrder order = CurrentOrder();
+    if (FPending.Sent && FPending.Pid == order.Pid && FPending.Date == order.Date &&
+        FPending.Canteen == order.Canteen && FPending.Meal == order.Meal &&
+        FPending.Dishes == order.Dishes) {
+        // The server may hold this very order already: ask before sending it a second time.
+        switch (CheckOrderStored(FPending)) {
+        case 1:
+            LogDebug(
+                QStringLiteral("frmOrder.SaveOrder: the order was stored, found by the check"));
+            FPending = TPendingOrder();
+            OrderThankYou();
+            return;
+        case 0:
+            FPending = TPendingOrder();
+            break;
+        default:
+            OrderFailed();
+            return;
         }
-        status = RESTSynchro->Request(QStringLiteral("order.new"), params, true);
     }
-    if (status == 200) {
-        AutoCancelStop();
-        HideAllergensBtn();
-        btnPrevCategory->setText(QString());
-        btnNextCategory->setText(QString());
-        lblCategoryName->setText(Texts::OrderThankYou);
-        SetImageInfo(TData::imgFinishOrder);
-        SetCategoryButtonsVisible();
-        BlockingWait(GThankYouWaitMs);
+    if (SendOrder(order))
+        OrderThankYou();
+    else
+        OrderFailed();
+}
+
+void TfrmOrder::OrderThankYou()
+{
+    AutoCancelStop();
+    HideAllergensBtn();
+    btnPrevCategory->setText(QString());
+    btnNextCategory->setText(QString());
+    lblCategoryName->setText(Texts::OrderThankYou);
+    SetImageInfo(TData::imgFinishOrder);
+    SetCategoryButtonsVisible();
+    {
+        // Taps made while the thank-you shows belong to nobody: dropped, never run inside the
+        // logout. Card bytes wait for the next customer.
+        const QScopedValueRollback<bool> shown(FThankYouShown, true);
+        TInputBlocker blocker;
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        if (GThankYouWaitMs > 0)
+            QThread::msleep(static_cast<unsigned long>(GThankYouWaitMs));
+        blocker.Drain();
         if (FCustomerLogoutProc)
             FCustomerLogoutProc();
-        // Only a menu on screen has allergens to show.
-        if (FoodMenu && FoodMenu->Count() > 0)
-            ShowAllergensBtn();
-        StartScreenSaverTimer();
-        return;
+        blocker.Drain();
     }
+    // Only a menu on screen has allergens to show.
+    if (FoodMenu && FoodMenu->Count() > 0)
+        ShowAllergensBtn();
+    StartScreenSaverTimer();
+}
+
+void TfrmOrder::OrderFailed()
+{
     lblCategoryName->setText(Texts::OrderCannotComplete);
     SetImageInfo(TData::imgPrekrocenyLimit);
     ShowRetryButtons();

@@ -2,6 +2,8 @@
 
 #include "core/Types.h"
 
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QVector>
@@ -40,6 +42,28 @@ public:
     void AutoCancelTimeout();
     // The order is complete and waits for the card, or a confirmation failed.
     bool OrderSaving() const { return FOrderSaving; }
+    // The thank-you is on screen and the customer is about to be logged out.
+    bool ThankYouShown() const { return FThankYouShown; }
+
+    // An order whose fate the customer has not been told yet.
+    struct TPendingOrder
+    {
+        QString Pid;
+        QString Date; // as sent
+        QString Canteen;
+        QString Meal;
+        QList<QPair<QChar, int>> Dishes; // category letter and dish number, in menu order
+        bool Sent = false;               // "order.new" may have reached the server
+        bool IsEmpty() const { return Pid.isEmpty(); }
+    };
+    // The connection to the server was lost: remembers an order that was being confirmed.
+    void ConnectionLost();
+    // Hands over, and forgets, the order that waits for an outcome.
+    TPendingOrder TakePendingOrder();
+    void RestorePendingOrder(const TPendingOrder &AOrder) { FPending = AOrder; }
+    // Asks the server ("orders.actual") whether AOrder is stored: 1 stored, 0 not stored,
+    // -1 unknown (the question failed).
+    static int CheckOrderStored(const TPendingOrder &AOrder);
 
     // Loading and navigation.
     void LoadMeals(const QString &ACanteenCode, bool AResetActiveMealIndex);
@@ -164,6 +188,12 @@ private:
     void SetImageInfo(int AImageIndex);
     void SetButtonImage(QPushButton *AButton, int AImageIndex);
     void ShowRetryButtons();
+    // The order as it stands on screen.
+    TPendingOrder CurrentOrder() const;
+    // Sends "order.new" once; true when the server stored the order.
+    bool SendOrder(const TPendingOrder &AOrder);
+    void OrderFailed();
+    void OrderThankYou();
     bool CheckOrderLimits(TFoodMenuItem *AItem);
     bool RefuseOverLimit(TFoodMenuItem *AItem, Currency ALimit, const QString &AInfo);
     void AdvanceAfterPick();
@@ -181,6 +211,8 @@ private:
     QString FCustomerPid;
     int FActiveMealIndex = -1;
     bool FOrderSaving = false;
+    TPendingOrder FPending;
+    bool FThankYouShown = false;
 
     QWidget *FMainLayout = nullptr;
     QVector<TGridBand> FGridColumns;

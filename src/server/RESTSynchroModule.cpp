@@ -109,6 +109,15 @@ int TRESTSynchro::Request(const QString &ARequestText, const TRESTParams &AParam
     return RESTResponse.StatusCode;
 }
 
+int TRESTSynchro::Reload(const QString &ARequestText, const TRESTParams &AParams,
+                         const std::function<void()> &AClearTarget)
+{
+    std::function<void()> outer = std::exchange(FClearTarget, AClearTarget);
+    const int status = Request(ARequestText, AParams, true);
+    FClearTarget = std::move(outer);
+    return status;
+}
+
 void TRESTSynchro::ProcessXMLResponse()
 {
     ProcessXMLText(RESTResponse.Content());
@@ -123,6 +132,8 @@ void TRESTSynchro::ProcessXMLText(const QString &AText)
             LogDebug(QStringLiteral("!!") + Name() + QStringLiteral(".ProcessXMLResponse: ") +
                      document.ErrorString());
         } else if (const TXmlNode *root = document.DocumentElement()) {
+            if (FClearTarget)
+                std::exchange(FClearTarget, {})();
             if (root->NameIs(QStringLiteral("info")))
                 ApplyInfo(*root);
             else if (root->NameIs(QStringLiteral("customer")))
@@ -298,10 +309,11 @@ void LoadCanteens()
 {
     if (!Canteens)
         return;
-    Canteens->Init();
+    // The list is replaced only by a readable answer: a failed reload (say a status 500 after a
+    // passer-by tapped the canteen button) must not leave the kiosk without canteens.
     if (RESTSynchro) {
         TRESTParams params;
-        RESTSynchro->Request(QStringLiteral("canteens"), params, true);
+        RESTSynchro->Reload(QStringLiteral("canteens"), params, [] { Canteens->Init(); });
     } else {
         LogDebug(QStringLiteral("!!LoadCanteens: no data module"));
     }

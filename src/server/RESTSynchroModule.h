@@ -2,6 +2,7 @@
 
 #include "server/RESTBaseModule.h"
 
+#include <functional>
 #include <memory>
 
 class TRESTSyncWorker;
@@ -29,6 +30,10 @@ public:
     // nothing was sent or no answer arrived. Transport failures are reported through
     // FOnException (or shown when nobody subscribes), never thrown.
     int Request(const QString &ARequestText, const TRESTParams &AParams, bool AShowError = true);
+    // The same, for a reload: AClearTarget empties the target collection only once a status-200
+    // answer has been read and is about to be applied, so a failed reload keeps what was held.
+    int Reload(const QString &ARequestText, const TRESTParams &AParams,
+               const std::function<void()> &AClearTarget);
     TRESTOutcome LastOutcome() const { return FOutcome; }
     // Requests that store something go out exactly once: never resent by the HTTP layer.
     static bool IsSingleAttempt(const QString &ARequestText);
@@ -51,6 +56,8 @@ private:
     std::unique_ptr<TRESTSyncWorker> FWorker;
     quint64 FRequestSerial = 0;
     TRESTOutcome FOutcome = TRESTOutcome::NotSent;
+    // Run once before a readable answer of the current reload is applied.
+    std::function<void()> FClearTarget;
 };
 
 // The process-wide data module; null until start-up creates it.

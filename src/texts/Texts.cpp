@@ -78,6 +78,13 @@ const QString OrderOtherCustomer = QStringLiteral("Objednávka bola vytvorená p
 const QString OrderNotAllowed = QStringLiteral("Objednávanie nie je povolené!");
 const QString OrderThankYou = QStringLiteral("Ďakujeme za Vašu objednávku a prajeme dobrú chuť.");
 const QString OrderCannotComplete = QStringLiteral("Objednávku nie je možné dokončiť!");
+const QString OrderNotPlaced = QStringLiteral(
+    "Objednávka nebola prijatá, spojenie so serverom sa prerušilo. Objednajte si, prosím, znova.");
+const QString OrderPlacedAfterOutage =
+    QStringLiteral("Vaša objednávka bola prijatá. Prajeme dobrú chuť.");
+const QString OrderOutcomeUnknown =
+    QStringLiteral("Nepodarilo sa overiť, či bola Vaša objednávka prijatá. Skontrolujte si ju, "
+                   "prosím, v časti Moje objednávky.");
 
 // Dish tile, meal and canteen selection, document viewer
 const QString TileAllergens = QStringLiteral("Alergény: ");

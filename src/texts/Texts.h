@@ -71,9 +71,13 @@ extern const QString OrderOtherCustomer;
 extern const QString OrderNotAllowed;
 extern const QString OrderThankYou;
 extern const QString OrderCannotComplete;
+// Told after a lost connection, once the server answers again
+extern const QString OrderNotPlaced;
+extern const QString OrderPlacedAfterOutage;
+extern const QString OrderOutcomeUnknown;
 
 // Dish tile, meal and canteen selection, document viewer
-extern const QString TileAllergens; // followed by the allergen list
+extern const QString TileAllergens;   // followed by the allergen list
 extern const QString TileRemainsUnit; // after the number of portions left
 extern const QString BtnClose;
 extern const QString MealSelectCaption;

@@ -7,6 +7,7 @@
 #include "texts/Texts.h"
 #include "ui/DataModule.h"
 #include "ui/MainForm.h"
+#include "ui/WidgetMap.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -77,6 +78,7 @@ int RunPlateWise(QApplication &AApp)
         if (QScreen *screen = QGuiApplication::primaryScreen())
             main->setGeometry(screen->geometry());
         main->show();
+        StartWidgetMap();
         result = AApp.exec();
 
         main.reset();

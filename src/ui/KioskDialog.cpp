@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -101,8 +102,18 @@ void TKioskDialog::RestartCountdownOnScroll(QAbstractScrollArea *AArea,
 
 bool TKioskDialog::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AEvent->type() == QEvent::MouseButtonPress && FTouchAreas.contains(AWatched))
-        AutoCancelStart();
+    if (AEvent->type() == QEvent::MouseButtonPress && FTouchAreas.contains(AWatched)) {
+        // A press one watched area ignores travels on to the watched area around it: one touch,
+        // one restart.
+        // Qt hands it on as a copy with the same time and place.
+        const auto *press = static_cast<const QMouseEvent *>(AEvent);
+        const QPoint place = press->globalPosition().toPoint();
+        if (press->timestamp() != FLastPressTime || place != FLastPressPlace) {
+            FLastPressTime = press->timestamp();
+            FLastPressPlace = place;
+            AutoCancelStart();
+        }
+    }
     return QDialog::eventFilter(AWatched, AEvent);
 }
 

@@ -3,6 +3,7 @@
 #include "core/Types.h"
 
 #include <QDialog>
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -81,5 +82,7 @@ private:
     QPointer<QWidget> FMainWindow;
     bool FClosed = false;
     QSet<const QObject *> FTouchAreas;
+    quint64 FLastPressTime = 0;
+    QPoint FLastPressPlace;
     std::function<void()> FUnregister;
 };

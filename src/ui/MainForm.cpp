@@ -18,6 +18,7 @@
 #include "ui/DataModule.h"
 #include "ui/HTMLViewForm.h"
 #include "ui/MsgDlgForm.h"
+#include "ui/TapGuard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,6 +61,32 @@ void ProcessPendingMessages()
     QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
 }
 
+// Notices the main screen when a dialog or viewer window goes away, so the session timers can
+// be put right once the code that opened it has finished.
+class TSessionWatch : public QObject
+{
+public:
+    TSessionWatch(QObject *AParent, std::function<void()> AOnWindowClosed)
+        : QObject(AParent)
+        , FOnWindowClosed(std::move(AOnWindowClosed))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~TSessionWatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AEvent->type() == QEvent::Hide && AWatched->isWidgetType() &&
+            static_cast<QWidget *>(AWatched)->isWindow() && AWatched != parent())
+            QMetaObject::invokeMethod(this, FOnWindowClosed, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    std::function<void()> FOnWindowClosed;
+};
+
 QPushButton *NewTabButton(QWidget *AParent, const char *AName, const QString &AText, int AImage)
 {
     QString caption = AText;
@@ -76,6 +103,38 @@ QPushButton *NewTabButton(QWidget *AParent, const char *AName, const QString &AT
     return button;
 }
 
+// Tells the customer what became of the order that was being confirmed when the connection
+// was lost: it never left, the server stored it, or it did not.
+void ReportPendingOrder(TfrmOrder *AOrder, const TfrmOrder::TPendingOrder &APending)
+{
+    QString text = Texts::OrderNotPlaced;
+    TMsgDlgKind kind = mdkWarning;
+    if (!APending.Sent) {
+        LogDebug(QStringLiteral("frmMain.ReportPendingOrder: the order was not sent"));
+    } else {
+        switch (TfrmOrder::CheckOrderStored(APending)) {
+        case 1:
+            LogDebug(QStringLiteral(
+                "frmMain.ReportPendingOrder: the order was stored, found by the check"));
+            text = Texts::OrderPlacedAfterOutage;
+            kind = mdkInformation;
+            break;
+        case 0:
+            LogDebug(QStringLiteral("frmMain.ReportPendingOrder: the order was not stored"));
+            break;
+        default:
+            if (RESTSynchro && RESTSynchro->ConnectError()) {
+                AOrder->RestorePendingOrder(APending);
+                return;
+            }
+            LogDebug(QStringLiteral("!!frmMain.ReportPendingOrder: the outcome is unknown"));
+            text = Texts::OrderOutcomeUnknown;
+            break;
+        }
+    }
+    ShowMsgDlgTimed(text, kind, 10);
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget *AParent)
@@ -86,6 +145,8 @@ TfrmMain::TfrmMain(QWidget *AParent)
     frmMain = this;
     BuildLayout();
     FormCreate();
+    FTapGuard = new TTapGuard(this);
+    FSessionWatch = new TSessionWatch(this, [this] { EnsureSessionTimers(); });
 }
 
 TfrmMain::~TfrmMain()
@@ -110,6 +171,9 @@ void TfrmMain::BuildLayout()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    // The window keeps the screen's size whatever its content asks for; content that wants
+    // more room is squeezed, never pushed off the screen.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
 
     // Top bar: logo, login glyph, customer, tab buttons, survey, help.
     FTopBar = new QWidget(this);
@@ -485,10 +549,12 @@ bool TfrmMain::LoadInfo()
 
 void TfrmMain::LoadSurvey()
 {
-    Survey->Init();
+    // Replaced only by a readable answer, so a failed reload keeps the questions held.
     if (RESTSynchro) {
         TRESTParams params;
-        RESTSynchro->Request(QStringLiteral("survey.questions"), params, true);
+        RESTSynchro->Reload(QStringLiteral("survey.questions"), params, [] { Survey->Init(); });
+    } else {
+        Survey->Init();
     }
     LogDebug(QStringLiteral("frmMain.LoadSurvey (loaded count=%1)").arg(Survey->Count()));
 }
@@ -548,12 +614,14 @@ bool TfrmMain::LoadCustomerData(const QString &ACardNumber)
         ShowCardReadDialog(saving ? Texts::CardReadPromptConfirmOrder : Texts::CardReadPromptLogin);
         return false;
     }
-    Customer->Clear();
-    if (!RESTSynchro)
+    if (!RESTSynchro) {
+        Customer->Clear();
         return false;
+    }
+    // A card that could not be looked up leaves whoever is logged in as they are.
     TRESTParams params;
     params.Add(QStringLiteral("card"), ACardNumber);
-    if (RESTSynchro->Request(QStringLiteral("customer"), params, true) != 200)
+    if (RESTSynchro->Reload(QStringLiteral("customer"), params, [] { Customer->Clear(); }) != 200)
         return false;
     if (!Customer->Pid().isEmpty()) {
         Customer->SetCard(ACardNumber);
@@ -692,7 +760,8 @@ void TfrmMain::btnHelpClick()
         StopAutoCancelTimer();
     };
     viewer->ShowFile(Config ? Config->HelpFile() : QString(), Texts::HelpCaption);
-    if (wasRunning)
+    // A card may have logged a customer in behind the viewer: that session must end too.
+    if (wasRunning || CustomerLoggedIn())
         StartAutoCancelTimer();
 }
 
@@ -705,6 +774,12 @@ void TfrmMain::ReturnToOrderTab()
 
 void TfrmMain::StartAutoCancelTimer()
 {
+    // Under the connection-error notice nothing counts down: its expiry would log out and load
+    // a menu in the middle of the failing request; the recovery ends the session anyway.
+    if (RESTSynchro && RESTSynchro->ConnectError()) {
+        StopAutoCancelTimer();
+        return;
+    }
     if (AutoCancelTimer->isActive())
         StopAutoCancelTimer();
     if (AutoCancelTimer->interval() != 0) {
@@ -773,6 +848,29 @@ void TfrmMain::AutoCancelTimerTimer()
     }
     if (OrderTabActive() && FOrder)
         FOrder->AutoCancelTimeout();
+}
+
+bool TfrmMain::CustomerLoggedIn() const
+{
+    return Customer && !Customer->Pid().isEmpty();
+}
+
+void TfrmMain::EnsureSessionTimers()
+{
+    if (FIsClosing || !FShown || (RESTSynchro && RESTSynchro->ConnectError()))
+        return;
+    // Something still in front keeps its own countdown; its closing comes back here.
+    if (QApplication::activeModalWidget() || CardReadDialogVisible() ||
+        (FOrder && FOrder->ThankYouShown()))
+        return;
+    if (CustomerLoggedIn()) {
+        if (!AutoCancelTimer->isActive() && AutoCancelTimer->interval() != 0) {
+            LogDebug(QStringLiteral("frmMain.EnsureSessionTimers: countdown restarted"));
+            StartAutoCancelTimer();
+        }
+    } else if (!AutoCancelTimer->isActive() && !ScreenSaverTimer->isActive()) {
+        StartScreenSaverTimer();
+    }
 }
 
 void TfrmMain::HandleCardReadCancelled()
@@ -867,7 +965,11 @@ void TfrmMain::RESTRestoreConnection()
 void TfrmMain::StartConnectErrorTimer()
 {
     LogDebug(QStringLiteral("frmMain.BeginConnectError"));
-    StopTimeoutProgress();
+    StopAutoCancelTimer();
+    // Cards are ignored until the server answers again: no prompt may ask for one.
+    HideCardReadDialog();
+    if (FOrder)
+        FOrder->ConnectionLost();
     ShowNotice(Texts::MainConnectError);
     ReconnectTimer->start();
 }
@@ -877,7 +979,21 @@ void TfrmMain::StopConnectErrorTimer()
     LogDebug(QStringLiteral("frmMain.EndConnectError"));
     ReconnectTimer->stop();
     ShowNotice(QString());
+    const TfrmOrder::TPendingOrder pending =
+        FOrder ? FOrder->TakePendingOrder() : TfrmOrder::TPendingOrder();
     InitApp(false);
+    if (pending.IsEmpty())
+        return;
+    if (RESTSynchro && RESTSynchro->ConnectError()) {
+        FOrder->RestorePendingOrder(pending); // still unreachable: the next recovery tells
+        return;
+    }
+    // Outside the request that ended the outage, once the terminal has started again.
+    QPointer<TfrmOrder> order(FOrder);
+    QTimer::singleShot(0, this, [order, pending] {
+        if (order)
+            ReportPendingOrder(order, pending);
+    });
 }
 
 void TfrmMain::ReconnectTimerTimer()

@@ -15,6 +15,7 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class TfrmOrder;
+class TTapGuard;
 
 // The kiosk's only top-level window and the owner of the customer session: it creates the
 // process-wide domain objects, hosts the tab screens, turns cards into a logged-in customer,
@@ -119,6 +120,10 @@ private:
     void StartConnectErrorTimer();
     void StopConnectErrorTimer();
     void ShowAdvert();
+    // Whenever nothing is in front: a logged-in customer's countdown runs, and without a
+    // customer (and no countdown) the screen saver is armed.
+    void EnsureSessionTimers();
+    bool CustomerLoggedIn() const;
     void LogoDblClick();
     void OverlayClick(const QPoint &AGlobalPos);
 
@@ -141,6 +146,8 @@ private:
     bool FShown = false;
     bool FClosed = false;
     TfrmOrder *FOrder = nullptr;
+    TTapGuard *FTapGuard = nullptr;
+    QObject *FSessionWatch = nullptr;
     QWidget *FTopBar = nullptr;
     QWidget *FClient = nullptr;
 };

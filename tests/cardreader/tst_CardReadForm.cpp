@@ -1,3 +1,4 @@
+#include "../common/TapAt.h"
 #include "cardreader/CardReadForm.h"
 #include "texts/Texts.h"
 #include "ui/DataModule.h"
@@ -8,6 +9,8 @@
 #include <QTest>
 
 #include <memory>
+
+using PlateWiseTest::TapAt;
 
 class tst_CardReadForm : public QObject
 {
@@ -30,7 +33,7 @@ private slots:
     void autoCancelTimeoutHides();
     void closingStopsTheCountdownAndKeepsTheForm();
     void freeFunctionsWithoutPromptDoNothing();
-    void renderToFile();
+    void rendersPrompt();
 
 private:
     std::unique_ptr<TData> FData;
@@ -166,7 +169,7 @@ void tst_CardReadForm::cancelButtonHidesAndReports()
 {
     ShowCardReadDialog(QString());
     FCalls.clear();
-    QTest::mouseClick(FForm->btnCancel, Qt::LeftButton);
+    QVERIFY(TapAt(FForm->btnCancel));
     QVERIFY(!FForm->isVisible());
     QCOMPARE(FCalls, (QStringList{"stop", "cancelled"}));
 }
@@ -177,7 +180,7 @@ void tst_CardReadForm::cancelWithoutCallbacksOnlyHides()
     FForm->SetAutoCancelStopProc(nullptr);
     FForm->SetCardReadCancelledProc(nullptr);
     ShowCardReadDialog(QString());
-    QTest::mouseClick(FForm->btnCancel, Qt::LeftButton);
+    QVERIFY(TapAt(FForm->btnCancel));
     QVERIFY(!FForm->isVisible());
     QVERIFY(FCalls.isEmpty());
 }
@@ -212,12 +215,10 @@ void tst_CardReadForm::freeFunctionsWithoutPromptDoNothing()
     QVERIFY(!CardReadDialogVisible());
 }
 
-void tst_CardReadForm::renderToFile()
+void tst_CardReadForm::rendersPrompt()
 {
     ShowCardReadDialog(Texts::CardReadPromptLogin);
-    const QPixmap pixmap = FForm->grab();
-    QVERIFY(!pixmap.isNull());
-    QVERIFY(pixmap.save(QStringLiteral("/tmp/cardread.png")));
+    QVERIFY(PlateWiseTest::CheckRendered(FForm.get(), QStringLiteral("cardread")));
 }
 
 QTEST_MAIN(tst_CardReadForm)

@@ -16,6 +16,7 @@
 #include "ui/DataModule.h"
 #include "ui/MainForm.h"
 #include "ui/MsgDlgForm.h"
+#include "ui/TapGuard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,6 +62,7 @@ public:
     {
         QString Canteen;             // empty: the server's first canteen
         int AutoCloseSeconds = 3600; // long enough that no step is cut off by inactivity
+        int TapHoldMs = 0;           // taps at once, as a test does; a person needs longer
     };
 
     // Called on the user-interface thread at every diagnostic log line, before the line is
@@ -68,6 +70,8 @@ public:
     std::function<void()> LogProbe;
     // Texts of the message dialogs answered so far.
     QStringList DialogTexts;
+    // How a message dialog is answered (OK unless a test says otherwise).
+    std::function<int(TfrmMsgDlg *)> DialogAnswer;
 
     bool StartServer()
     {
@@ -93,7 +97,7 @@ public:
                 if (dlg->lblMsgInfo && dlg->lblMsgInfo->isVisible())
                     parts << dlg->lblMsgInfo->text();
                 DialogTexts << parts.join(QLatin1Char('|'));
-                dlg->SetModalResult(mrOk);
+                dlg->SetModalResult(DialogAnswer ? DialogAnswer(dlg) : mrOk);
             }
         });
         FAnswerer.start();
@@ -118,6 +122,7 @@ public:
         ini.write(text.toUtf8());
         ini.close();
 
+        TTapGuard::SetHoldMs(AOptions.TapHoldMs);
         // The log goes beside the kiosk's INI, and every line passes the probe.
         LogSetExePath(exe);
         LogSetClock([this] {

@@ -1,13 +1,16 @@
 #include "KioskHarness.h"
+#include "TapAt.h"
 #include "cardreader/COMPort.h"
 #include "cardreader/CardReadForm.h"
 #include "core/ConfigClass.h"
 #include "core/General.h"
 #include "model/CustomerClass.h"
 #include "model/FoodClasses.h"
+#include "model/FoodImageControl.h"
 #include "model/InfoClass.h"
 #include "screens/OrderForm.h"
 #include "server/RESTSynchroModule.h"
+#include "texts/Texts.h"
 #include "ui/DataModule.h"
 #include "ui/MainForm.h"
 #include "ui/MsgDlgForm.h"
@@ -25,6 +28,8 @@
 #include <QtTest>
 
 #include <memory>
+
+using PlateWiseTest::TapAt;
 
 // The whole kiosk session in this process: the main screen with its order tab, the card
 // reader on a pseudo-terminal and the reference canteen server on loopback.
@@ -58,6 +63,8 @@ private:
     void presentCard(const QString &ACard);
     void loginWith(const CanteenServerFixture::Card &ACard);
     TFoodMenuItem *firstPickable(QChar ACategory) const;
+    // Taps the dish's tile on the main window (its frame takes the touch).
+    void tapDish(TFoodMenuItem *AItem);
     void pickFirstAndGoToRecap();
     int countOrders(const QString &APid, const QString &AWhere = QString());
     QString sql(const QString &AQuery);
@@ -131,6 +138,15 @@ TFoodMenuItem *tst_KioskSession::firstPickable(QChar ACategory) const
     return nullptr;
 }
 
+void tst_KioskSession::tapDish(TFoodMenuItem *AItem)
+{
+    QVERIFY(AItem);
+    auto *tile = dynamic_cast<TFoodImageControl *>(AItem->ImageControl());
+    QVERIFY2(tile && tile->Border,
+             qPrintable(QStringLiteral("no tile on screen for %1").arg(AItem->FoodName())));
+    QVERIFY(TapAt(tile->Border));
+}
+
 // Picks the first dish of the first category, then skips to the recapitulation.
 void tst_KioskSession::pickFirstAndGoToRecap()
 {
@@ -138,12 +154,12 @@ void tst_KioskSession::pickFirstAndGoToRecap()
     QTRY_COMPARE(categories->ActiveIndex(), 0);
     TFoodMenuItem *item = firstPickable(categories->ActiveCategoryCode());
     QVERIFY2(item, "the demo menu has a dish with portions in its first category");
-    item->FoodClick();
+    tapDish(item);
     QVERIFY(FoodMenu->OrderedCount(QChar()) == 1);
     for (int guard = 0; guard < 10 && categories->ActiveIndex() != -2; ++guard) {
         QTest::qWait(30);
         if (categories->ActiveIndex() >= 0)
-            FKiosk.Main()->frmOrder()->btnNextCategoryClick();
+            QVERIFY(TapAt(FKiosk.Main()->frmOrder()->btnNextCategory));
     }
     QCOMPARE(categories->ActiveIndex(), -2);
     QVERIFY(FKiosk.Main()->frmOrder()->OrderSaving());
@@ -219,7 +235,7 @@ void tst_KioskSession::cardFirstRule()
 {
     TFoodMenuItem *item = firstPickable(FoodMenu->FoodCategories()->ActiveCategoryCode());
     QVERIFY(item);
-    item->FoodClick();
+    tapDish(item);
     QCOMPARE(FoodMenu->OrderedCount(QChar()), 0);
     QVERIFY(CardReadDialogVisible());
     QCOMPARE(FKiosk.CardRead()->lblInfo->text(),
@@ -302,19 +318,19 @@ void tst_KioskSession::limitEqualPassesOneCentMoreIsRefused()
     // The remaining day amount equal to the total passes.
     setDayLimit(price);
     QCOMPARE(item->Price(), price);
-    item->FoodClick();
+    tapDish(item);
     QVERIFY(item->Ordered());
     QVERIFY(FKiosk.DialogTexts.isEmpty());
 
     // One cent less remaining is refused with the day limit dialog.
     QTRY_COMPARE(FoodMenu->FoodCategories()->ActiveIndex(), 1);
-    FKiosk.Main()->frmOrder()->btnPrevCategoryClick();
+    QVERIFY(TapAt(FKiosk.Main()->frmOrder()->btnPrevCategory));
     QCOMPARE(FoodMenu->FoodCategories()->ActiveIndex(), 0);
     item = firstPickable(FoodMenu->FoodCategories()->ActiveCategoryCode());
-    item->FoodClick(); // unpick
+    tapDish(item); // unpick
     QVERIFY(!item->Ordered());
     setDayLimit(price - Currency::FromRaw(100));
-    item->FoodClick();
+    tapDish(item);
     QTRY_COMPARE(FKiosk.DialogTexts.size(), 1);
     QVERIFY2(FKiosk.DialogTexts.first().contains(QStringLiteral("Prekročený denný limit!")),
              qPrintable(FKiosk.DialogTexts.first()));
@@ -374,7 +390,7 @@ void tst_KioskSession::refusedOrderIsRetried()
             .arg(meal, dishNumber, portions));
     QCOMPARE(FKiosk.Main()->frmOrder()->btnNextCategory->text(),
              QStringLiteral("Opakovať načítanie karty"));
-    FKiosk.Main()->frmOrder()->btnNextCategoryClick();
+    QVERIFY(TapAt(FKiosk.Main()->frmOrder()->btnNextCategory));
     QTRY_VERIFY(CardReadDialogVisible());
     presentCard(guest.card);
     QTRY_COMPARE_WITH_TIMEOUT(countOrders(guest.pid), before + 1, 10000);
@@ -412,18 +428,16 @@ void tst_KioskSession::serverLostAndRecovered()
             FKiosk.Main()->lblNotice->text() ==
                 QStringLiteral("ČAKÁ SA NA OBNOVENIE PRIPOJENIA..."));
     QVERIFY(FKiosk.Synchro()->ConnectError());
-    // Cards are ignored meanwhile.
-    presentCard(guest.card);
-    QTest::qWait(300);
-    QVERIFY(Customer->Pid().isEmpty());
 
     QVERIFY2(FKiosk.Server().restart(), qPrintable(FKiosk.Server().errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(!FKiosk.Main()->Overlay->isVisible(), 15000);
     QVERIFY(!FKiosk.Synchro()->ConnectError());
     QTRY_VERIFY(FKiosk.Main()->lblNotice->text().isEmpty());
     QTRY_VERIFY(FoodMenu->Count() > 0);
+    // The recovery starts afresh and tells the customer the order did not go through.
     QVERIFY(Customer->Pid().isEmpty());
     QCOMPARE(countOrders(guest.pid), before);
+    QTRY_COMPARE(FKiosk.DialogTexts, QStringList{Texts::OrderNotPlaced});
 
     // The same customer orders again after the recovery; the order is stored once.
     loginWith(guest);
@@ -462,7 +476,7 @@ void tst_KioskSession::secondCardWhileDishesSelected()
     loginWith(guest);
     TFoodMenuItem *item = firstPickable(FoodMenu->FoodCategories()->ActiveCategoryCode());
     QVERIFY(item);
-    item->FoodClick();
+    tapDish(item);
     QCOMPARE(FoodMenu->OrderedCount(QChar()), 1);
 
     // Another customer's card while dishes are picked and no order is being saved: ignored.

@@ -87,7 +87,8 @@ private slots:
     void unknownRootIsLogged();
     void malformedXmlAppliesNothing();
     void loadCanteensActivatesConfiguredCanteen();
-    void loadCanteensWithoutServerLeavesEmptyList();
+    void failedCanteenReloadKeepsTheList_data();
+    void failedCanteenReloadKeepsTheList();
 
 private:
     void PointAt(quint16 APort);
@@ -943,18 +944,40 @@ void tst_RESTSynchroModule::loadCanteensActivatesConfiguredCanteen()
     QCOMPARE(Canteens->ActiveCode(), QStringLiteral("K1"));
 }
 
-void tst_RESTSynchroModule::loadCanteensWithoutServerLeavesEmptyList()
+void tst_RESTSynchroModule::failedCanteenReloadKeepsTheList_data()
 {
-    PointAt(ClosedPort());
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("status 500") << TRecordingServer::Answer(500, "text/plain; charset=utf-8",
+                                                            "Chyba servera");
+    QTest::newRow("status 404") << TRecordingServer::Answer(404, "text/plain", "?");
+    QTest::newRow("not xml") << TRecordingServer::Answer(200, "text/html", "<canteens/>");
+    QTest::newRow("malformed") << Xml("<canteens><canteen><code>X");
+    QTest::newRow("unreachable") << QByteArray();
+}
+
+void tst_RESTSynchroModule::failedCanteenReloadKeepsTheList()
+{
+    QFETCH(QByteArray, answer);
+    TRecordingServer server([&answer](const TRecordedRequest &) { return answer; });
+    PointAt(answer.isEmpty() ? ClosedPort() : server.Port());
     FModule->FOnException = [](const ERESTError &, const QString &, bool) {
     };
-    Canteens->AddItem(QStringLiteral("OLD"), QString(), QString());
+    FConfig->SetCanteen(QStringLiteral("K2"));
+    Canteens->AddItem(QStringLiteral("K1"), QStringLiteral("Prvá"), QString());
+    Canteens->AddItem(QStringLiteral("K2"), QStringLiteral("Druhá"), QStringLiteral("true"));
     const TLogCapture log;
     LoadCanteens();
+    QCOMPARE(Canteens->Count(), 2);
+    QCOMPARE(Canteens->ActiveCode(), QStringLiteral("K2"));
+    QVERIFY(log.Contains(QStringLiteral("LoadCanteens (loaded count=2)")));
+
+    // A readable answer replaces the list, also by an empty one.
+    answer = Xml("<canteens/>");
+    PointAt(server.Port());
+    if (FModule->ConnectError())
+        FModule->Request(QStringLiteral("info"), TRESTParams(), true); // ends the outage
+    LoadCanteens();
     QCOMPARE(Canteens->Count(), 0);
-    QVERIFY(Canteens->ActiveCode().isEmpty());
-    QVERIFY(log.Contains(QStringLiteral("LoadCanteens (loaded count=0)")));
-    QVERIFY(FModule->ConnectError());
 }
 
 QTEST_GUILESS_MAIN(tst_RESTSynchroModule)

@@ -1,8 +1,10 @@
+#include "../common/TapAt.h"
 #include "DialogTestSupport.h"
 #include "ui/DataModule.h"
 #include "ui/HTMLViewForm.h"
 #include "ui/MsgDlgForm.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -10,12 +12,16 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+
+using PlateWiseTest::CheckRendered;
+using PlateWiseTest::TapAt;
 
 namespace {
 
@@ -31,6 +37,17 @@ const QString Page =
     QStringLiteral("<html><body><h1>Ako objednať</h1><p>Priložte kartu.</p>"
                    "<p><a href=\"http://example.com/\">von</a> <a href=\"other.html\">ďalej</a></p>"
                    "%1</body></html>");
+
+// The middle of the first occurrence of AText in the page, in viewport coordinates.
+QPoint LinkPoint(QTextBrowser *ABrowser, const QString &AText)
+{
+    const QTextCursor found = ABrowser->document()->find(AText);
+    if (found.isNull())
+        return QPoint(-1, -1);
+    QTextCursor middle(ABrowser->document());
+    middle.setPosition((found.selectionStart() + found.selectionEnd()) / 2);
+    return ABrowser->cursorRect(middle).center();
+}
 
 } // namespace
 
@@ -113,9 +130,9 @@ void tst_HTMLViewForm::showsFileAndCloses()
         QCOMPARE(AView->URL(), QStringLiteral("file://") + file);
         QVERIFY(AView->WebBrowser->toPlainText().contains(QStringLiteral("Ako objednať")));
         QCOMPARE(starts, 1);
-        QVERIFY(AView->grab().save(QStringLiteral("/tmp/htmlview.png")));
+        QVERIFY(CheckRendered(AView, QStringLiteral("htmlview")));
         checked = true;
-        QTest::mouseClick(AView->btnClose, Qt::LeftButton);
+        QVERIFY(TapAt(AView->btnClose));
     });
     viewer->ShowFile(file, QStringLiteral("Nápoveda"));
     QVERIFY(checked);
@@ -132,7 +149,7 @@ void tst_HTMLViewForm::closeButtonInertBeforeLoad()
     viewer->FAutoCancelStopProc = CountCalls(stops);
     viewer->show();
     QVERIFY(!viewer->Loaded());
-    viewer->btnClose->click();
+    QVERIFY(TapAt(viewer->btnClose));
     QVERIFY(viewer->isVisible());
     QCOMPARE(stops, 0);
     QCOMPARE(frmHTMLView.data(), viewer.get());
@@ -162,14 +179,19 @@ void tst_HTMLViewForm::touchesRestartCountdown()
     viewer->FAutoCancelStartProc = CountCalls(starts);
     QList<int> seen;
     WhenShown<TfrmHTMLView>([&](TfrmHTMLView *AView) {
+        // A long page finishes its layout later and that moves the scroll bar (a restart of
+        // its own); a tap lets events run, so lay the page out and let it settle first.
+        QTextDocument *page = AView->WebBrowser->document();
+        page->documentLayout()->blockBoundingRect(page->lastBlock());
+        QTest::qWait(50);
         seen << starts;
-        QTest::mouseClick(AView->WebBrowser->viewport(), Qt::LeftButton, {}, QPoint(300, 300));
+        QVERIFY(TapAt(AView->WebBrowser->viewport(), QPoint(300, 300)));
         seen << starts;
         QScrollBar *bar = AView->WebBrowser->verticalScrollBar();
         QVERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
         seen << starts;
-        QTest::mouseClick(AView->lblCaption, Qt::LeftButton);
+        QVERIFY(TapAt(AView->lblCaption));
         seen << starts;
         AView->AutoCancelTimeout();
     });
@@ -182,12 +204,18 @@ void tst_HTMLViewForm::linksStayLocal()
     auto *viewer = new TfrmHTMLView(FMain.get());
     QStringList sources;
     WhenShown<TfrmHTMLView>([&sources](TfrmHTMLView *AView) {
-        emit AView->WebBrowser->anchorClicked(QUrl(QStringLiteral("http://example.com/")));
-        sources << AView->WebBrowser->source().fileName();
-        emit AView->WebBrowser->anchorClicked(QUrl(QStringLiteral("../../etc/passwd")));
-        sources << AView->WebBrowser->source().fileName();
-        emit AView->WebBrowser->anchorClicked(QUrl(QStringLiteral("other.html")));
-        sources << AView->WebBrowser->source().fileName();
+        QTextBrowser *browser = AView->WebBrowser;
+        const QPoint outside = LinkPoint(browser, QStringLiteral("von"));
+        QCOMPARE(browser->anchorAt(outside), QStringLiteral("http://example.com/"));
+        QVERIFY(TapAt(browser->viewport(), outside));
+        sources << browser->source().fileName();
+        // No page of ours links out of the folder; a crafted link stands for one that does.
+        emit browser->anchorClicked(QUrl(QStringLiteral("../../etc/passwd")));
+        sources << browser->source().fileName();
+        const QPoint next = LinkPoint(browser, QStringLiteral("ďalej"));
+        QCOMPARE(browser->anchorAt(next), QStringLiteral("other.html"));
+        QVERIFY(TapAt(browser->viewport(), next));
+        sources << browser->source().fileName();
         QVERIFY(AView->WebBrowser->toPlainText().contains(QStringLiteral("Druhá strana")));
         AView->AutoCancelTimeout();
     });
@@ -231,7 +259,7 @@ void tst_HTMLViewForm::missingFile()
         viewerShown = guard && guard->isVisible();
         QCOMPARE(ADlg->Kind(), mdkInformation);
         QCOMPARE(ADlg->Buttons().size(), 1);
-        ADlg->Buttons().first()->click();
+        QVERIFY(TapAt(ADlg->Buttons().first()));
     });
     viewer->ShowFile(file, QStringLiteral("Nápoveda"));
     QCOMPARE(shown, notice);
@@ -270,8 +298,7 @@ void tst_HTMLViewForm::demoDocuments()
     WhenShown<TfrmHTMLView>([&](TfrmHTMLView *AView) {
         text = AView->WebBrowser->toPlainText();
         tables = AView->WebBrowser->toHtml().count(QStringLiteral("<table"));
-        QVERIFY(AView->grab().save(QStringLiteral("/tmp/") + QFileInfo(file).baseName() +
-                                   QStringLiteral(".png")));
+        QVERIFY(CheckRendered(AView, QStringLiteral("htmlview-") + QFileInfo(file).baseName()));
         AView->AutoCancelTimeout();
     });
     viewer->ShowFile(path, caption);

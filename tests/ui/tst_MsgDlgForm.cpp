@@ -1,3 +1,4 @@
+#include "../common/TapAt.h"
 #include "texts/Texts.h"
 #include "ui/DataModule.h"
 #include "ui/MsgDlgForm.h"
@@ -15,6 +16,8 @@
 #include <functional>
 
 Q_DECLARE_METATYPE(TMsgDlgKind)
+
+using PlateWiseTest::TapAt;
 
 namespace {
 
@@ -220,13 +223,16 @@ void tst_MsgDlgForm::clickButton()
         if (!button)
             return;
         // The default (Yes) must not win over the touched button.
-        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(TapAt(button));
         clicked = true;
     });
+    QElapsedTimer clock;
+    clock.start();
     const int result =
         ShowMsgDlg(QStringLiteral("Vyberte"), mdkQuestion, {mbYes, mbNo, mbOK, mbCancel}, mbYes);
     QVERIFY2(clicked, "the button was found and clicked");
     QCOMPARE(result, expected);
+    QVERIFY2(clock.elapsed() < 4000, "answered by the tap, not by the timer");
 }
 
 void tst_MsgDlgForm::keys_data()
@@ -265,7 +271,7 @@ void tst_MsgDlgForm::releaseWithoutPressIsIgnored()
         QCoreApplication::processEvents();
         stillOpen = guard && guard->isVisible();
         if (guard)
-            QTest::mouseClick(ButtonByCaption(guard, Texts::MsgDlgButtonYes), Qt::LeftButton);
+            QVERIFY(TapAt(ButtonByCaption(guard, Texts::MsgDlgButtonYes)));
     });
     const int result = ShowMsgDlg(QStringLiteral("Kláves"), mdkQuestion, {mbYes, mbNo}, mbNo);
     QVERIFY(stillOpen);
@@ -283,7 +289,7 @@ void tst_MsgDlgForm::otherKeysDoNothing()
         QCoreApplication::processEvents();
         stillOpen = guard && guard->isVisible();
         if (guard)
-            QTest::mouseClick(ButtonByCaption(guard, Texts::MsgDlgButtonNo), Qt::LeftButton);
+            QVERIFY(TapAt(ButtonByCaption(guard, Texts::MsgDlgButtonNo)));
     });
     const int result = ShowMsgDlg(QStringLiteral("Kláves"), mdkQuestion, {mbYes, mbNo}, mbYes);
     QVERIFY(stillOpen);
@@ -311,9 +317,8 @@ void tst_MsgDlgForm::timedClosesItself()
 
 void tst_MsgDlgForm::timedOkClick()
 {
-    WithModalDialog([](TfrmMsgDlg *ADlg) {
-        QTest::mouseClick(ButtonByCaption(ADlg, Texts::MsgDlgButtonOK), Qt::LeftButton);
-    });
+    WithModalDialog(
+        [](TfrmMsgDlg *ADlg) { QVERIFY(TapAt(ButtonByCaption(ADlg, Texts::MsgDlgButtonOK))); });
     QCOMPARE(ShowMsgDlgTimed(QStringLiteral("Hotovo"), mdkInformation, 30), int(mrOk));
 }
 
@@ -333,7 +338,7 @@ void tst_MsgDlgForm::timedNonPositiveKeepsDefaultWait()
     WithModalDialog([&](TfrmMsgDlg *ADlg) {
         running = ADlg->AutoCancelTimer->isActive();
         interval = ADlg->AutoCancelTimer->interval();
-        QTest::mouseClick(ButtonByCaption(ADlg, Texts::MsgDlgButtonOK), Qt::LeftButton);
+        QVERIFY(TapAt(ButtonByCaption(ADlg, Texts::MsgDlgButtonOK)));
     });
     QCOMPARE(ShowMsgDlgTimed(QStringLiteral("Hotovo"), mdkInformation, seconds), int(mrOk));
     QVERIFY(running);
@@ -404,7 +409,7 @@ void tst_MsgDlgForm::iconKind()
         caption = ADlg->lblCaption->text();
         pixmap = ADlg->imgIcon->pixmap();
         iconIndex = ADlg->IconIndex();
-        QTest::mouseClick(ButtonByCaption(ADlg, Texts::MsgDlgButtonOK), Qt::LeftButton);
+        QVERIFY(TapAt(ButtonByCaption(ADlg, Texts::MsgDlgButtonOK)));
     });
     const int result =
         ShowMsgDlgIcon(QStringLiteral("Neznáma karta (123)."), icon, {mbOK}, mbNoDefault);
@@ -460,7 +465,7 @@ void tst_MsgDlgForm::columns()
         r3 = geo(ADlg->lblMsgText3);
         r4 = geo(ADlg->lblMsgText4);
         infoRect = geo(ADlg->lblMsgInfo);
-        QTest::mouseClick(ButtonByCaption(ADlg, Texts::MsgDlgButtonOK), Qt::LeftButton);
+        QVERIFY(TapAt(ButtonByCaption(ADlg, Texts::MsgDlgButtonOK)));
     });
     const int result = ShowMsgDlgColumns(
         QStringLiteral("Suma objednávky:"), QStringLiteral("4,20"),

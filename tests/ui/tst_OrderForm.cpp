@@ -4,6 +4,7 @@
 // database. A few lambdas stand in for the session controller of the main screen.
 
 #include "CanteenServerFixture.h"
+#include "TapAt.h"
 #include "core/ConfigClass.h"
 #include "core/General.h"
 #include "core/LogUtils.h"
@@ -54,6 +55,9 @@ struct TSeenDialog
     TMsgDlgKind Kind = mdkInformation;
 };
 
+using PlateWiseTest::CheckRendered;
+using PlateWiseTest::TapAt;
+
 qint64 Cents(Currency AValue)
 {
     return AValue.Raw() / 100;
@@ -87,7 +91,7 @@ private slots:
     void limitChecks_data();
     void limitChecks();
     void secondPickReplacesFirst();
-    void refusedReplacementKeepsFirstPick();
+    void refusedReplacementLeavesTheCategoryEmpty();
     void changeMealWithOrder_data();
     void changeMealWithOrder();
     void recapitulation();
@@ -104,13 +108,14 @@ private slots:
     void inactivityLogsOut();
     void waitKeepsTouchesQueued();
     void renderScreens();
+    void tapReachesWhatIsOnTop();
 
 private:
     // The session controller's card handler on the order tab: identifies the card at the
     // server and hands the customer to the screen. False when the card was not accepted.
     bool PresentCard(const QString &ACard);
     void Logout();
-    // Touches the dish the way its tile does.
+    // Taps the dish's tile on screen (its frame takes the touch).
     void Touch(TFoodMenuItem *AItem);
     TFoodMenuItem *Dish(QChar ACategory, int AOrdinal = 0) const;
     // A demo card of that account type whose home canteen is the terminal's (where the
@@ -310,9 +315,6 @@ void tst_OrderForm::cleanup()
 
 bool tst_OrderForm::PresentCard(const QString &ACard)
 {
-    // A different card while dishes are picked and no order waits for its card is ignored.
-    if (FoodMenu->OrderedCount(QChar()) > 0 && ACard != Customer->Card() && !FForm->OrderSaving())
-        return false;
     Customer->Clear();
     TRESTParams params;
     params.Add(QStringLiteral("card"), ACard);
@@ -340,13 +342,11 @@ void tst_OrderForm::Logout()
 void tst_OrderForm::Touch(TFoodMenuItem *AItem)
 {
     QVERIFY(AItem);
-    // A touch on the tile's frame; dishes of other categories have no tile on screen.
+    // Only the dishes of the shown category have a tile.
     auto *tile = dynamic_cast<TFoodImageControl *>(AItem->ImageControl());
-    if (tile && tile->Border && tile->Border->isVisible()) {
-        QTest::mouseClick(tile->Border, Qt::LeftButton, {}, tile->Border->rect().center());
-        return;
-    }
-    AItem->FoodClick();
+    QVERIFY2(tile && tile->Border,
+             qPrintable(QStringLiteral("no tile on screen for %1").arg(AItem->FoodName())));
+    QVERIFY(TapAt(tile->Border));
 }
 
 TFoodMenuItem *tst_OrderForm::Dish(QChar ACategory, int AOrdinal) const
@@ -424,11 +424,11 @@ void tst_OrderForm::FinishOrder()
 {
     const TFoodCategories *categories = FoodMenu->FoodCategories();
     while (categories->ActiveIndex() >= 0 && categories->ActiveIndex() < categories->Count() - 1)
-        FForm->btnNextCategory->click();
+        QVERIFY(TapAt(FForm->btnNextCategory));
     QCOMPARE(FForm->btnNextCategory->text(), Texts::OrderBtnFinish);
     QCOMPARE(ImageIndexOf(FForm->btnNextCategory), int(TData::imgFinishOrder));
     QVERIFY(!FForm->btnNextCategory->isHidden());
-    FForm->btnNextCategory->click();
+    QVERIFY(TapAt(FForm->btnNextCategory));
 }
 
 QVariant tst_OrderForm::DbValue(const QString &ASql, const QVariantList &AValues) const
@@ -571,12 +571,12 @@ void tst_OrderForm::browsingWithoutCustomer()
 
     // Moving through the categories shows the back button and, at the last one, no
     // finish button while nothing is ordered.
-    FForm->btnNextCategory->click();
+    QVERIFY(TapAt(FForm->btnNextCategory));
     QCOMPARE(categories->ActiveIndex(), 1);
     QCOMPARE(FForm->btnPrevCategory->text(),
              QStringLiteral("Späť\r\n") + categories->CategoryName(categories->Items(0)->Code()));
     while (categories->ActiveIndex() < categories->Count() - 1)
-        FForm->btnNextCategory->click();
+        QVERIFY(TapAt(FForm->btnNextCategory));
     QVERIFY(FForm->btnNextCategory->isHidden());
     QVERIFY(!FForm->btnPrevCategory->isHidden());
     QVERIFY2(FLogins == 0 && FCardRequests == 0, "browsing asks for no card");
@@ -683,7 +683,7 @@ void tst_OrderForm::cardFirstRule()
 void tst_OrderForm::mealNavigation()
 {
     const int saverStarts = FScreenSaverStarts;
-    FForm->btnNextMealClick();
+    QVERIFY(TapAt(FForm->btnNextMeal));
     QCOMPARE(Meals->ActiveIndex(), 1);
     QCOMPARE(FForm->ActiveMealIndex(), 1);
     QCOMPARE(FForm->btnCurrMeal->text(), Meals->Items(1)->DescriptionLong());
@@ -699,9 +699,10 @@ void tst_OrderForm::mealNavigation()
     QTRY_VERIFY(FForm->lblInfo->height() > 45);
     QVERIFY(FForm->lblInfo->height() >= FForm->lblInfo->heightForWidth(FForm->lblInfo->width()));
 
-    FForm->btnPrevMealClick();
+    QVERIFY(TapAt(FForm->btnPrevMeal));
     QCOMPARE(Meals->ActiveIndex(), 0);
     QVERIFY(FForm->btnPrevMeal->isHidden());
+    // No tap reaches the hidden button; its handler must refuse on its own as well.
     FForm->btnPrevMealClick();
     QCOMPARE(Meals->ActiveIndex(), 0);
 }
@@ -814,7 +815,7 @@ void tst_OrderForm::secondPickReplacesFirst()
 
     Touch(one);
     QCOMPARE(categories->ActiveIndex(), 1);
-    FForm->btnPrevCategory->click();
+    QVERIFY(TapAt(FForm->btnPrevCategory));
     QCOMPARE(categories->ActiveIndex(), 0);
     Touch(two);
     QVERIFY(!one->Ordered());
@@ -825,7 +826,7 @@ void tst_OrderForm::secondPickReplacesFirst()
     QCOMPARE(categories->ActiveIndex(), 1);
 
     // Touching the picked dish again unpicks it and stays on the category.
-    FForm->btnPrevCategory->click();
+    QVERIFY(TapAt(FForm->btnPrevCategory));
     Touch(two);
     QVERIFY(!two->Ordered());
     QCOMPARE(FoodMenu->OrderedCount(QChar()), 0);
@@ -833,7 +834,7 @@ void tst_OrderForm::secondPickReplacesFirst()
     QCOMPARE(FForm->lblPriceValue->text(), QStringLiteral(" "));
 }
 
-void tst_OrderForm::refusedReplacementKeepsFirstPick()
+void tst_OrderForm::refusedReplacementLeavesTheCategoryEmpty()
 {
     const CanteenServerFixture::Card card = LimitedCard(QStringLiteral("K"));
     QVERIFY(PresentCard(card.card));
@@ -854,16 +855,18 @@ void tst_OrderForm::refusedReplacementKeepsFirstPick()
     TFoodMenuItem *dear = FoodMenu->Items(dearIndex);
     Touch(cheap);
     QVERIFY(cheap->Ordered());
-    FForm->btnPrevCategory->click();
+    QVERIFY(TapAt(FForm->btnPrevCategory));
     ArmDialogs(mrOk);
     Touch(dear);
     DisarmDialogs();
     QCOMPARE(FDialogs.size(), 1);
     QCOMPARE(FDialogs.constFirst().Info, QStringLiteral("Prekročený denný limit!"));
     QVERIFY(!dear->Ordered());
-    QVERIFY2(cheap->Ordered(), "a refused replacement keeps the dish picked before");
-    QCOMPARE(FoodMenu->OrderedCount(first), 1);
-    QCOMPARE(FForm->lblPriceValue->text(), FormatPrice(cheap->Price()));
+    // No dish of the category remains ordered, and the screen shows what remains: no total.
+    QVERIFY(!cheap->Ordered());
+    QCOMPARE(FoodMenu->OrderedCount(first), 0);
+    QCOMPARE(FForm->lblPriceValue->text(), QStringLiteral(" "));
+    QCOMPARE(FForm->lblLimitDayValue->text(), FormatPrice(FoodMenu->LimitAmountDay()));
     QCOMPARE(FoodMenu->FoodCategories()->ActiveIndex(), 0);
 }
 
@@ -885,7 +888,7 @@ void tst_OrderForm::changeMealWithOrder()
     QCOMPARE(FoodMenu->OrderedCount(QChar()), 1);
 
     ArmDialogs(answer);
-    FForm->btnNextMealClick();
+    QVERIFY(TapAt(FForm->btnNextMeal));
     DisarmDialogs();
     QCOMPARE(FDialogs.size(), 1);
     QCOMPARE(FDialogs.constFirst().Text, QStringLiteral("Zrušiť objednávku?"));
@@ -940,7 +943,7 @@ void tst_OrderForm::recapitulation()
     QCOMPARE(cells.at(2)->contentsMargins().left(), 80);
 
     // The saving state: the next button asks for the card again.
-    FForm->btnNextCategory->click();
+    QVERIFY(TapAt(FForm->btnNextCategory));
     QCOMPARE(FCardRequests, 2);
 }
 
@@ -950,7 +953,9 @@ void tst_OrderForm::emptyRecapitulation()
     QVERIFY(PresentCard(guest.card));
     const TFoodCategories *categories = FoodMenu->FoodCategories();
     while (categories->ActiveIndex() < categories->Count() - 1)
-        FForm->btnNextCategory->click();
+        QVERIFY(TapAt(FForm->btnNextCategory));
+    // Without a dish there is no finish button to tap; the handler's own branch is checked.
+    QVERIFY(!FForm->btnNextCategory->isVisible());
     FForm->btnNextCategoryClick();
     QCOMPARE(categories->ActiveIndex(), -2);
     QCOMPARE(FCardRequests, 0);
@@ -959,7 +964,10 @@ void tst_OrderForm::emptyRecapitulation()
     QCOMPARE(FForm->btnPrevCategory->text(),
              QStringLiteral("Späť\r\n") +
                  categories->CategoryName(categories->Items(categories->Count() - 1)->Code()));
-    QVERIFY(FForm->btnNextCategory->isHidden());
+    // Nothing follows the recapitulation: "Ďalej" stays, disabled.
+    QVERIFY(!FForm->btnNextCategory->isHidden());
+    QVERIFY(!FForm->btnNextCategory->isEnabled());
+    QCOMPARE(FForm->btnNextCategory->text(), QStringLiteral("Ďalej\r\n"));
 }
 
 void tst_OrderForm::confirmationSendsOrder()
@@ -974,10 +982,10 @@ void tst_OrderForm::confirmationSendsOrder()
     const QChar second = categories->Items(1)->Code();
 
     // The second category is picked first; the request still lists the dishes in menu order.
-    FForm->btnNextCategory->click();
+    QVERIFY(TapAt(FForm->btnNextCategory));
     Touch(Dish(second));
     while (categories->ActiveIndex() > 0)
-        FForm->btnPrevCategory->click();
+        QVERIFY(TapAt(FForm->btnPrevCategory));
     Touch(Dish(first, 2));
     const int firstNumber = OrderedNumber(first);
     const int secondNumber = OrderedNumber(second);
@@ -1043,11 +1051,6 @@ void tst_OrderForm::anotherPersonsCard()
     const int guestOrders = OrderCount(guest.pid, mealId);
     const int otherOrders = OrderCount(other.pid, mealId);
     Touch(Dish(FoodMenu->FoodCategories()->Items(0)->Code()));
-
-    // Another card while picking is ignored by the session controller.
-    QVERIFY(!PresentCard(other.card));
-    QCOMPARE(Customer->Pid(), guest.pid);
-
     FinishOrder();
     ArmDialogs(mrOk);
     QVERIFY(PresentCard(other.card));
@@ -1095,11 +1098,11 @@ void tst_OrderForm::orderingSelfNotAllowed()
     QCOMPARE(FLogouts, 0);
 
     const int requests = FCardRequests;
-    FForm->btnNextCategory->click();
+    QVERIFY(TapAt(FForm->btnNextCategory));
     QCOMPARE(FCardRequests, requests + 1);
 
     // "Zrušiť objednávku" drops the order; the customer stays and orders afresh.
-    FForm->btnPrevCategory->click();
+    QVERIFY(TapAt(FForm->btnPrevCategory));
     QVERIFY(!FForm->OrderSaving());
     QCOMPARE(FoodMenu->OrderedCount(QChar()), 0);
     QCOMPARE(Customer->Pid(), card.pid);
@@ -1113,7 +1116,7 @@ void tst_OrderForm::refusedOrderAndRetry()
 {
     const CanteenServerFixture::Card guest = CanteenServerFixture::cardOfType(QStringLiteral("H"));
     // The guest has no home canteen: the meal period a passer-by chose stays.
-    FForm->btnNextMealClick();
+    QVERIFY(TapAt(FForm->btnNextMeal));
     QCOMPARE(Meals->ActiveIndex(), 1);
     QVERIFY(PresentCard(guest.card));
     QCOMPARE(Meals->ActiveIndex(), 1);
@@ -1145,7 +1148,7 @@ void tst_OrderForm::refusedOrderAndRetry()
 
     QVERIFY(DbExec(QStringLiteral("UPDATE orders SET storno = 1 WHERE id = ?"), {blocking}));
     const int requests = FCardRequests;
-    FForm->btnNextCategory->click();
+    QVERIFY(TapAt(FForm->btnNextCategory));
     QCOMPARE(FCardRequests, requests + 1);
     QVERIFY(PresentCard(guest.card));
     QCOMPARE(FLogouts, 1);
@@ -1178,7 +1181,7 @@ void tst_OrderForm::keptOrderKeepsShownCanteen()
     QCOMPARE(FoodMenu->OrderedCount(QChar()), 1);
 
     ArmDialogs(mrNo);
-    FForm->btnCanteenClick();
+    QVERIFY(TapAt(FForm->btnCanteen));
     DisarmDialogs();
     QCOMPARE(FDialogs.size(), 1);
     QCOMPARE(FDialogs.constFirst().Text, QStringLiteral("Zrušiť objednávku?"));
@@ -1214,7 +1217,7 @@ void tst_OrderForm::cardReadCancelled()
 
 void tst_OrderForm::mealDialogClosedReloadsMenu()
 {
-    FForm->btnNextMealClick();
+    QVERIFY(TapAt(FForm->btnNextMeal));
     const int active = Meals->ActiveIndex();
     QCOMPARE(active, 1);
     bool seen = false;
@@ -1225,7 +1228,7 @@ void tst_OrderForm::mealDialogClosedReloadsMenu()
         frmMealSelect->AutoCancelTimeout();
         return true;
     });
-    FForm->btnCurrMeal->click();
+    QVERIFY(TapAt(FForm->btnCurrMeal));
     QVERIFY(seen);
     // Closed without a choice: the same meal period with its menu again.
     QCOMPARE(Meals->ActiveIndex(), active);
@@ -1245,15 +1248,16 @@ void tst_OrderForm::canteenDialog()
     FForm->FHideOverlayProc = [&overlays] {
         --overlays;
     };
-    // A passer-by picks the second canteen.
+    // A passer-by taps the second canteen's row.
     WhenShown([] {
         if (!frmCanteenSelect || !frmCanteenSelect->isVisible())
             return false;
-        QListWidgetItem *row = frmCanteenSelect->lvCanteens->item(1);
-        emit frmCanteenSelect->lvCanteens->itemClicked(row);
+        QListWidget *list = frmCanteenSelect->lvCanteens;
+        if (!TapAt(list->viewport(), list->visualItemRect(list->item(1)).center()))
+            frmCanteenSelect->AutoCancelTimeout();
         return true;
     });
-    FForm->btnCanteen->click();
+    QVERIFY(TapAt(FForm->btnCanteen));
     QCOMPARE(overlays, 0);
     const QString other = Canteens->Items(1)->Code();
     QCOMPARE(Canteens->ActiveCode(), other);
@@ -1269,7 +1273,7 @@ void tst_OrderForm::canteenDialog()
         frmCanteenSelect->AutoCancelTimeout();
         return true;
     });
-    FForm->btnCanteen->click();
+    QVERIFY(TapAt(FForm->btnCanteen));
     QCOMPARE(Canteens->ActiveCode(), other);
     QCOMPARE(FForm->btnCanteen->text(), Canteens->Items(1)->Name());
     FForm->FShowOverlayProc = nullptr;
@@ -1298,7 +1302,7 @@ void tst_OrderForm::allergensViewer()
     // A passer-by: the screen saver countdown runs again afterwards.
     const int saverStarts = FScreenSaverStarts;
     WhenShown(closeViewer);
-    FForm->btnAllergens->click();
+    QVERIFY(TapAt(FForm->btnAllergens));
     QCOMPARE(caption, QStringLiteral("Alergény"));
     QCOMPARE(FScreenSaverStarts, saverStarts + 1);
     QVERIFY(!FAutoCancelRunning);
@@ -1308,7 +1312,7 @@ void tst_OrderForm::allergensViewer()
     QVERIFY(FAutoCancelRunning);
     caption.clear();
     WhenShown(closeViewer);
-    FForm->btnAllergens->click();
+    QVERIFY(TapAt(FForm->btnAllergens));
     QCOMPARE(caption, QStringLiteral("Alergény"));
     QVERIFY(FAutoCancelRunning);
     QCOMPARE(FScreenSaverStarts, saverStarts + 1);
@@ -1331,40 +1335,71 @@ void tst_OrderForm::waitKeepsTouchesQueued()
     TfrmOrder::SetWaitTimes(400, 0);
     const CanteenServerFixture::Card guest = CanteenServerFixture::cardOfType(QStringLiteral("H"));
     QVERIFY(PresentCard(guest.card));
-    bool fired = false;
-    QTimer::singleShot(100, this, [&fired] { fired = true; });
+    // The tap itself lets events run once it is delivered, so the timer notes when it ran.
     QElapsedTimer elapsed;
     elapsed.start();
+    qint64 firedAt = -1;
+    QTimer::singleShot(100, this, [&firedAt, &elapsed] { firedAt = elapsed.elapsed(); });
     Touch(Dish(FoodMenu->FoodCategories()->Items(0)->Code()));
     QVERIFY(elapsed.elapsed() >= 400);
-    QVERIFY2(!fired, "nothing runs during the wait after a pick");
-    QTRY_VERIFY(fired);
+    QTRY_VERIFY(firedAt >= 0);
+    QVERIFY2(firedAt >= 400, "nothing runs during the wait after a pick");
     QCOMPARE(FoodMenu->FoodCategories()->ActiveIndex(), 1);
 }
 
 void tst_OrderForm::renderScreens()
 {
+    // Each step drawn in full (saved for a person when PLATEWISE_SNAPSHOT_DIR is set); the
+    // orange card-first strip shows until a card is accepted.
+    const QColor notice(0xFF, 0x6E, 0x00);
+    const QPoint inNotice = FForm->InfoPanel->mapTo(FHost, QPoint(2, 2));
+    QImage shot;
     QTest::qWait(200);
-    QVERIFY(FHost->grab().save(QStringLiteral("/tmp/order-browse.png")));
+    QVERIFY(CheckRendered(FHost, QStringLiteral("orderform-browse"), &shot));
+    QCOMPARE(shot.pixelColor(inNotice), notice);
 
     const CanteenServerFixture::Card card = CanteenServerFixture::cardOfType(QStringLiteral("D"));
     QVERIFY(PresentCard(card.card));
     Touch(Dish(FoodMenu->FoodCategories()->Items(0)->Code()));
     QTest::qWait(200);
-    QVERIFY(FHost->grab().save(QStringLiteral("/tmp/order-login.png")));
+    QVERIFY(CheckRendered(FHost, QStringLiteral("orderform-login"), &shot));
+    QVERIFY(shot.pixelColor(inNotice) != notice);
 
     FinishOrder();
     QTest::qWait(200);
-    QVERIFY(FHost->grab().save(QStringLiteral("/tmp/order-recap.png")));
+    QVERIFY(CheckRendered(FHost, QStringLiteral("orderform-recap")));
 
     // A later meal period with its notice, the three meal buttons and a guest's pick.
     Logout();
-    FForm->btnNextMealClick();
+    QVERIFY(TapAt(FForm->btnNextMeal));
     QVERIFY(PresentCard(CanteenServerFixture::cardOfType(QStringLiteral("H")).card));
     Touch(Dish(FoodMenu->FoodCategories()->Items(0)->Code(), 3));
-    FForm->btnPrevCategory->click();
+    QVERIFY(TapAt(FForm->btnPrevCategory));
     QTest::qWait(200);
-    QVERIFY(FHost->grab().save(QStringLiteral("/tmp/order-lunch.png")));
+    QVERIFY(CheckRendered(FHost, QStringLiteral("orderform-lunch")));
+}
+
+void tst_OrderForm::tapReachesWhatIsOnTop()
+{
+    QVERIFY(PresentCard(CanteenServerFixture::cardOfType(QStringLiteral("H")).card));
+    TFoodMenuItem *dish = Dish(FoodMenu->FoodCategories()->ActiveCategoryCode());
+    QVERIFY(dish);
+    auto *tile = dynamic_cast<TFoodImageControl *>(dish->ImageControl());
+    QVERIFY(tile && tile->Border);
+
+    // A plain label lying over the tile takes the press, as an empty notice would on a screen.
+    auto *cover = new QLabel(FHost);
+    cover->setGeometry(QRect(tile->Border->mapTo(FHost, QPoint()), tile->Border->size()));
+    cover->show();
+    cover->raise();
+    QCOMPARE(PlateWiseTest::WidgetAt(tile->Border), cover);
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("lands on QLabel$")));
+    QVERIFY(TapAt(tile->Border));
+    QVERIFY2(!dish->Ordered(), qPrintable(PlateWiseTest::WhatIsOnTop(tile->Border)));
+
+    delete cover;
+    QVERIFY(TapAt(tile->Border));
+    QVERIFY2(dish->Ordered(), "without the cover the tap picks the dish");
 }
 
 QTEST_MAIN(tst_OrderForm)

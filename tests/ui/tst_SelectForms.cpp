@@ -1,3 +1,4 @@
+#include "../common/TapAt.h"
 #include "DialogTestSupport.h"
 #include "core/General.h"
 #include "model/FoodClasses.h"
@@ -18,6 +19,9 @@
 
 #include <functional>
 #include <memory>
+
+using PlateWiseTest::CheckRendered;
+using PlateWiseTest::TapAt;
 
 namespace {
 
@@ -135,9 +139,9 @@ void tst_SelectForms::mealBlocksByDate()
         QCOMPARE(blocks.at(0)->height(), 65);
         QCOMPARE(blocks.at(1)->height(), 65);
         QVERIFY(blocks.at(1)->y() >= blocks.at(0)->geometry().bottom() + 10);
-        QVERIFY(ADlg->grab().save(QStringLiteral("/tmp/mealselect.png")));
+        QVERIFY(CheckRendered(ADlg, QStringLiteral("mealselect")));
         checked = true;
-        ADlg->btnClose->click();
+        QVERIFY(TapAt(ADlg->btnClose));
     });
     QVERIFY(dialog->SelectMeal(index));
     QVERIFY(checked);
@@ -170,10 +174,8 @@ void tst_SelectForms::mealButtonChoosesIndex()
                 QStringLiteral("2024-03-0%1").arg(day));
     }
     int index = 0;
-    WhenShown<TfrmMealSelect>([](TfrmMealSelect *ADlg) {
-        QPushButton *button = ADlg->MealButtons().at(3);
-        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-    });
+    WhenShown<TfrmMealSelect>(
+        [](TfrmMealSelect *ADlg) { QVERIFY(TapAt(ADlg->MealButtons().at(3))); });
     QVERIFY((new TfrmMealSelect(FMain.get()))->SelectMeal(index));
     QCOMPARE(index, 3);
 }
@@ -194,7 +196,7 @@ void tst_SelectForms::mealCloseKeepsIndex()
     int index = 1;
     WhenShown<TfrmMealSelect>([how](TfrmMealSelect *ADlg) {
         if (how == QLatin1String("button"))
-            QTest::mouseClick(ADlg->btnClose, Qt::LeftButton);
+            QVERIFY(TapAt(ADlg->btnClose));
         else if (how == QLatin1String("timeout"))
             frmMealSelect->AutoCancelTimeout();
         else
@@ -264,7 +266,7 @@ void tst_SelectForms::mealCountdownAndRegistration()
         QVERIFY2(bar->maximum() > 0, "two weeks do not fit on one screen");
         bar->setValue(bar->maximum());
         startsAfterScroll = starts;
-        QTest::mouseClick(ADlg->ScrollBox->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(TapAt(ADlg->ScrollBox->viewport(), QPoint(2, 2)));
         QCOMPARE(starts, startsAfterScroll + 1);
         QCOMPARE(stops, 0);
         ADlg->AutoCancelTimeout();
@@ -301,10 +303,9 @@ void tst_SelectForms::canteenRowChoosesIndex()
                      Canteens->Items(i)->Code());
             QCOMPARE(list->visualItemRect(list->item(i)).height(), 60);
         }
-        QVERIFY(ADlg->grab().save(QStringLiteral("/tmp/canteenselect.png")));
+        QVERIFY(CheckRendered(ADlg, QStringLiteral("canteenselect")));
         checked = true;
-        const QRect second = list->visualItemRect(list->item(2));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+        QVERIFY(TapAt(list->viewport(), list->visualItemRect(list->item(2)).center()));
         // Still open while the touched row is shown highlighted.
         QVERIFY(ADlg->isVisible());
         QCOMPARE(list->currentRow(), 2);
@@ -330,8 +331,8 @@ void tst_SelectForms::canteenTimeoutChangesNothing()
     // A timeout while the touched row is still highlighted wins.
     WhenShown<TfrmCanteenSelect>([](TfrmCanteenSelect *ADlg) {
         QListWidget *list = ADlg->lvCanteens;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(list->item(0)).center());
+        QVERIFY(TapAt(list->viewport(), list->visualItemRect(list->item(0)).center()));
+        QCOMPARE(list->currentRow(), 0);
         ADlg->AutoCancelTimeout();
     });
     QVERIFY(!(new TfrmCanteenSelect(FMain.get()))->SelectCanteen(index));
