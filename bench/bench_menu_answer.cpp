@@ -1,4 +1,6 @@
-// Applying a "menu" answer of 60 dishes to the domain objects: time per answer and MB/s.
+// Applying a "menu" answer of 60 dishes to the domain objects: time per answer and MB/s. The
+// same answer with a comment in it shows the cost of the full XML reader, which takes every
+// answer the plain reader of SimpleXml leaves to it.
 
 #include "model/FoodClasses.h"
 #include "server/RESTSynchroModule.h"
@@ -58,12 +60,15 @@ int main(int argc, char **argv)
     TRESTSynchro module;
 
     const QString xml = MenuAnswer(60);
+    QString commented = xml;
+    commented.insert(commented.indexOf(QLatin1String("<menu>")) + 6, QLatin1String("<!-- -->"));
     const double megabytes = xml.toUtf8().size() / (1024.0 * 1024.0);
     const int rounds = 5;
     const int perRound = 400;
 
     std::vector<double> applyUs;
     std::vector<double> parseUs;
+    std::vector<double> fullReaderUs;
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer clock;
         clock.start();
@@ -79,6 +84,13 @@ int main(int argc, char **argv)
             doc.LoadFromText(xml);
         }
         parseUs.push_back(clock.nsecsElapsed() / 1000.0 / perRound);
+
+        clock.restart();
+        for (int i = 0; i < perRound; ++i) {
+            TXmlDocument doc;
+            doc.LoadFromText(commented);
+        }
+        fullReaderUs.push_back(clock.nsecsElapsed() / 1000.0 / perRound);
     }
     if (FoodMenu->Count() != 60) {
         QTextStream(stderr) << "menu not applied: " << FoodMenu->Count() << " dishes\n";
@@ -87,6 +99,7 @@ int main(int argc, char **argv)
 
     const double apply = Median(applyUs);
     const double parse = Median(parseUs);
+    const double fullReader = Median(fullReaderUs);
     QTextStream out(stdout);
     out << "menu answer: 60 dishes, " << xml.toUtf8().size() << " bytes of XML\n";
     out << QStringLiteral("  parse + apply: %1 us per answer, %2 MB/s (median of %3 x %4)\n")
@@ -97,6 +110,9 @@ int main(int argc, char **argv)
     out << QStringLiteral("  parse only:    %1 us per answer, %2 MB/s\n")
                .arg(parse, 0, 'f', 1)
                .arg(megabytes / (parse / 1e6), 0, 'f', 1);
+    out << QStringLiteral("  parse only, full XML reader (with a comment): %1 us, %2 MB/s\n")
+               .arg(fullReader, 0, 'f', 1)
+               .arg(megabytes / (fullReader / 1e6), 0, 'f', 1);
     delete FoodMenu;
     FoodMenu = nullptr;
     return 0;

@@ -3,12 +3,14 @@
 //   1. card line -> customer number and name on the screen (guest without home canteen),
 //   2. card line -> menu of the customer's home canteen with the customer's prices, while the
 //      screen showed another canteen,
-//   3. category change with 12 dishes with pictures -> tiles laid out and pictures painted.
+//   3. category change with 12 dishes with pictures -> tiles laid out and pictures painted, for
+//      a category shown for the first time and for one seen before.
 // Run: QT_QPA_PLATFORM=offscreen ./bench_session [logins [switches [category changes]]]
 
 #include "bench_session_kiosk.h"
 #include "model/FoodImageControl.h"
 #include "model/InfoClass.h"
+#include "model/PictureCache.h"
 
 #include <QImage>
 #include <QLinearGradient>
@@ -257,49 +259,77 @@ bool MeasureCategoryChange(TKiosk &AKiosk, int ACount)
                            [](TFoodImageControl *ATile) { return ATile->HasPicture(); });
     };
 
-    std::vector<double> handler, layout, firstPicture, pictures, painted, repaint;
-    for (int i = 0; i <= ACount; ++i) {
-        WaitFor(50);
-        QElapsedTimer clock;
-        clock.start();
-        // From before the first category onto A, then B and A in turn.
-        if (FoodMenu->FoodCategories()->ActiveIndex() == 0)
-            order->btnNextCategoryClick();
-        else if (FoodMenu->FoodCategories()->ActiveIndex() == 1)
-            order->btnPrevCategoryClick();
-        else
-            order->btnNextCategoryClick();
-        const double tHandler = Ms(clock);
-        if (!WaitUntil(laidOut, 5000))
-            return Fail(QStringLiteral("change %1: the 12 tiles were not laid out").arg(i));
-        const double tLayout = Ms(clock);
-        if (!WaitUntil(anyPicture, 5000))
-            return Fail(QStringLiteral("change %1: no picture was loaded").arg(i));
-        const double tFirst = Ms(clock);
-        if (!WaitUntil(picturesLoaded, 5000))
-            return Fail(QStringLiteral("change %1: not all pictures were loaded").arg(i));
-        const double tPictures = Ms(clock);
-        QElapsedTimer paint;
-        paint.start();
-        AKiosk.Main()->repaint();
-        const double tRepaint = Ms(paint);
-        const double tPainted = Ms(clock);
-        if (i > 0) {
-            handler.push_back(tHandler);
-            layout.push_back(tLayout);
-            firstPicture.push_back(tFirst);
-            pictures.push_back(tPictures);
-            painted.push_back(tPainted);
-            repaint.push_back(tRepaint);
+    struct TFigures
+    {
+        std::vector<double> Handler, Layout, FirstPicture, Pictures, Painted, Repaint;
+    };
+    // AFirstVisit empties the picture cache before each change, so no picture of the category
+    // was decoded before.
+    const auto changes = [&](bool AFirstVisit, TFigures &AFigures) {
+        for (int i = 0; i <= ACount; ++i) {
+            WaitFor(50);
+            // The kiosk's event loop frees the tiles left behind by the last change; this wait
+            // loop (processEvents) runs no deferred deletion, and the hidden leftovers would
+            // slow every later change down.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (AFirstVisit)
+                TPictureCache::Instance()->Clear();
+            QElapsedTimer clock;
+            clock.start();
+            // From before the first category onto A, then B and A in turn.
+            if (FoodMenu->FoodCategories()->ActiveIndex() == 0)
+                order->btnNextCategoryClick();
+            else if (FoodMenu->FoodCategories()->ActiveIndex() == 1)
+                order->btnPrevCategoryClick();
+            else
+                order->btnNextCategoryClick();
+            const double tHandler = Ms(clock);
+            if (!WaitUntil(laidOut, 5000))
+                return Fail(QStringLiteral("change %1: the 12 tiles were not laid out").arg(i));
+            const double tLayout = Ms(clock);
+            if (!WaitUntil(anyPicture, 5000))
+                return Fail(QStringLiteral("change %1: no picture was loaded").arg(i));
+            const double tFirst = Ms(clock);
+            if (!WaitUntil(picturesLoaded, 5000))
+                return Fail(QStringLiteral("change %1: not all pictures were loaded").arg(i));
+            const double tPictures = Ms(clock);
+            QElapsedTimer paint;
+            paint.start();
+            AKiosk.Main()->repaint();
+            const double tRepaint = Ms(paint);
+            const double tPainted = Ms(clock);
+            if (i > 0) { // the first change warms up and is not counted
+                AFigures.Handler.push_back(tHandler);
+                AFigures.Layout.push_back(tLayout);
+                AFigures.FirstPicture.push_back(tFirst);
+                AFigures.Pictures.push_back(tPictures);
+                AFigures.Painted.push_back(tPainted);
+                AFigures.Repaint.push_back(tRepaint);
+            }
         }
-    }
+        return true;
+    };
+    TFigures first, seen;
+    if (!changes(true, first) || !changes(false, seen))
+        return false;
+
+    const auto print = [](const TFigures &AFigures) {
+        PrintRow(QStringLiteral("button handler (tiles built, grid placed)"), AFigures.Handler);
+        PrintRow(QStringLiteral("click -> 12 tiles laid out and visible"), AFigures.Layout);
+        PrintRow(QStringLiteral("click -> first picture loaded and painted"),
+                 AFigures.FirstPicture);
+        PrintRow(QStringLiteral("click -> 12 pictures loaded and painted"), AFigures.Pictures);
+        PrintRow(QStringLiteral("click -> whole window repainted after that"), AFigures.Painted);
+    };
     Out() << "3. Category change, 12 dishes with 800x600 PNG pictures (" << ACount
-          << " changes A<->B, " << bytes / (2 * Dishes) / 1024 << " KiB per picture)\n";
-    PrintRow(QStringLiteral("button handler (tiles built, grid placed)"), handler);
-    PrintRow(QStringLiteral("click -> 12 tiles laid out and visible"), layout);
-    PrintRow(QStringLiteral("click -> first picture loaded and painted"), firstPicture);
-    PrintRow(QStringLiteral("click -> 12 pictures loaded and painted"), pictures);
-    PrintRow(QStringLiteral("click -> whole window repainted after that"), painted);
+          << " changes A<->B each, " << bytes / (2 * Dishes) / 1024 << " KiB per picture, "
+          << QThread::idealThreadCount() << " cores)\n";
+    Out() << " first visit of a category (picture cache emptied before each change):\n";
+    print(first);
+    Out() << " category seen before:\n";
+    print(seen);
+    std::vector<double> repaint = first.Repaint;
+    repaint.insert(repaint.end(), seen.Repaint.begin(), seen.Repaint.end());
     PrintRow(QStringLiteral("one full window repaint (1024x768)"), repaint);
     Out() << "  (pictures wait for the order screen's 150 ms refresh timer and the tiles' 10 ms "
              "delayed load)\n\n";

@@ -2,12 +2,12 @@
 
 #include "core/ConfigClass.h"
 #include "core/General.h"
+#include "model/PictureCache.h"
 #include "texts/Texts.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -30,6 +30,8 @@ constexpr int MaxTileWidth = 400;
 constexpr int MaxTileHeight = 300;
 constexpr int TopBarHeight = 38;
 constexpr int NumberWidth = 35;
+// Room beside a number wider than the usual column, so it does not run into the name.
+constexpr int NumberGap = 8;
 constexpr int DescriptionHeight = 15;
 constexpr int BottomBarHeight = 20;
 constexpr int DelayedLoadMs = 10;
@@ -65,7 +67,14 @@ TFoodImageControl::TText::TText(QWidget *AParent)
 
 void TFoodImageControl::TText::setText(const QString &AText)
 {
-    SetAndRepaint(this, FText, AText);
+    if (FText == AText)
+        return;
+    FText = AText;
+    update();
+    if (FElideMode != Qt::ElideNone) {
+        setAccessibleName(FText);
+        setToolTip(FText);
+    }
 }
 
 void TFoodImageControl::TText::setColor(const QColor &AColor)
@@ -85,6 +94,19 @@ void TFoodImageControl::TText::setWordWrap(bool AOn)
     update();
 }
 
+void TFoodImageControl::TText::setElideMode(Qt::TextElideMode AMode)
+{
+    FElideMode = AMode;
+    setAccessibleName(AMode == Qt::ElideNone ? QString() : FText);
+    setToolTip(AMode == Qt::ElideNone ? QString() : FText);
+    update();
+}
+
+void TFoodImageControl::TText::setBackgroundColor(const QColor &AColor)
+{
+    SetAndRepaint(this, FBackground, AColor);
+}
+
 int TFoodImageControl::TText::TextWidth() const
 {
     return fontMetrics().horizontalAdvance(FText);
@@ -92,14 +114,19 @@ int TFoodImageControl::TText::TextWidth() const
 
 void TFoodImageControl::TText::paintEvent(QPaintEvent *)
 {
+    QPainter painter(this);
+    const QRect area = rect();
+    if (FBackground.alpha() > 0)
+        painter.fillRect(area, FBackground);
     if (FText.isEmpty() || FText == Blank)
         return;
-    QPainter painter(this);
     painter.setFont(font());
     painter.setPen(FColor);
-    const QRect area = rect();
     if (!FWordWrap || TextWidth() <= area.width()) {
-        painter.drawText(area, static_cast<int>(FAlignment) | Qt::TextSingleLine, FText);
+        const QString shown = FElideMode != Qt::ElideNone && TextWidth() > area.width()
+                                  ? fontMetrics().elidedText(FText, FElideMode, area.width())
+                                  : FText;
+        painter.drawText(area, static_cast<int>(FAlignment) | Qt::TextSingleLine, shown);
         return;
     }
     // Break at words where possible, inside a word where not, and end the last line that
@@ -339,8 +366,11 @@ TFoodImageControl::TFoodImageControl(TFoodMenuItem *AFoodMenuItem, bool AImageVi
     for (TText *label : {LabelInfoOnTextLayout, LabelInfoOnBorder}) {
         label->setFont(TileFont(12, false));
         label->setAlignment((FImageVisible ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+        label->setElideMode(Qt::ElideRight);
         label->hide();
     }
+    // It lies over the top of the picture: black text needs the tile's white behind it.
+    LabelInfoOnBorder->setBackgroundColor(Border->FillColor());
 
     BottomBar = new TBox(Image);
     BottomBar->setObjectName(QStringLiteral("BottomBar"));
@@ -486,9 +516,10 @@ void TFoodImageControl::Arrange()
 
     TopLayout->setGeometry(5, 2, qMax(0, w - 10), TopBarHeight);
     const int topWidth = TopLayout->width();
-    LabelNumber->setGeometry(0, 0, NumberWidth, TopBarHeight);
+    const int numberWidth = qMax(NumberWidth, LabelNumber->TextWidth() + NumberGap);
+    LabelNumber->setGeometry(0, 0, numberWidth, TopBarHeight);
     const int priceWidth = LabelPrice->TextWidth();
-    const int priceLeft = qMax(NumberWidth, topWidth - 3 - priceWidth);
+    const int priceLeft = qMax(numberWidth, topWidth - 3 - priceWidth);
     LabelPrice->setGeometry(priceLeft, 0, qMax(0, topWidth - 3 - priceLeft), TopBarHeight);
 
     const QRect imageRect(5, 2 + TopBarHeight + 2, qMax(0, w - 10),
@@ -500,7 +531,7 @@ void TFoodImageControl::Arrange()
     LabelRemains->setGeometry(0, 0, BottomBar->width(), BottomBarHeight);
 
     if (FImageVisible) {
-        const int left = NumberWidth;
+        const int left = numberWidth;
         TextLayout->setGeometry(left, 0, qMax(0, priceLeft - 4 - left), TopBarHeight);
     } else {
         TextLayout->setGeometry(imageRect);
@@ -509,6 +540,7 @@ void TFoodImageControl::Arrange()
         Overlay->setGeometry(5, 5, qMax(0, w - 10), qMax(0, h - 10));
 
     RealignDescription();
+    SchedulePrepareImage();
 }
 
 void TFoodImageControl::RealignDescription()
@@ -527,7 +559,7 @@ void TFoodImageControl::RealignDescription()
                                                DescriptionHeight);
         } else {
             shown = LabelInfoOnBorder;
-            const int left = NumberWidth + 5;
+            const int left = LabelNumber->width() + 5;
             LabelInfoOnBorder->setGeometry(left, TopLayout->y() + TopLayout->height(),
                                            qMax(0, Border->width() - left - 8), DescriptionHeight);
         }
@@ -579,6 +611,7 @@ void TFoodImageControl::FreeControls()
         FBorder = nullptr;
     }
     ForgetElements();
+    ++FLoadGeneration;
     if (ImageDelayedLoadTimer)
         ImageDelayedLoadTimer->stop();
 }
@@ -665,6 +698,9 @@ void TFoodImageControl::Clear()
 
 void TFoodImageControl::ClearImage()
 {
+    ++FLoadGeneration;
+    FShownFile.clear();
+    FShownBox = QSize();
     if (Image)
         Image->ClearPicture();
 }
@@ -673,7 +709,9 @@ void TFoodImageControl::RefreshInfo(bool AShowRemains)
 {
     if (!FFoodMenuItem || !Border)
         return;
-    LabelNumber->setText(QString::number(FFoodMenuItem->FoodNumber()));
+    const QString number = QString::number(FFoodMenuItem->FoodNumber());
+    const bool numberChanged = number != LabelNumber->text();
+    LabelNumber->setText(number);
     LabelName->setText(FFoodMenuItem->FoodName());
     LabelAllergens->setText(AllergensText());
     LabelRemains->setText(AShowRemains && FFoodMenuItem->Remains() > 0
@@ -681,6 +719,9 @@ void TFoodImageControl::RefreshInfo(bool AShowRemains)
                                     Texts::TileRemainsUnit
                               : Blank);
     UpdateBottomBar();
+    // The number's column follows its width.
+    if (numberChanged)
+        Arrange();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -730,58 +771,132 @@ void TFoodImageControl::SetImageFileName(const QString &AImagesDir)
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     FImageFileName = FindImageFile(folder + code);
+    SchedulePrepareImage();
 }
 
-bool TFoodImageControl::ReadPicture(const QString &AFileName, QImage &AImage, QString &AError) const
+QSize TFoodImageControl::PictureBox() const
 {
-    QImageReader reader(AFileName);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
     const QSize limit(MaxPictureWidth, MaxPictureHeight);
-    if (size.isValid() && (size.width() > limit.width() || size.height() > limit.height()))
-        reader.setScaledSize(size.scaled(limit, Qt::KeepAspectRatio));
-    AImage = reader.read();
-    if (AImage.isNull()) {
-        AError = reader.errorString();
-        return false;
-    }
-    return true;
+    const QSize area = Image ? Image->size() * Image->devicePixelRatioF() : QSize();
+    return area.isEmpty() ? limit : area.boundedTo(limit);
 }
 
 void TFoodImageControl::LoadImageFromFile(const QString &AFileName)
+{
+    LoadPicture(AFileName, false);
+}
+
+void TFoodImageControl::LoadPicture(const QString &AFileName, bool AInBackground)
 {
     const QString file = AFileName.isEmpty() ? FImageFileName : AFileName;
     if (file.isEmpty() || !Image)
         return;
     LogDebug(objectName() + QStringLiteral(".LoadImageFromFile: ") + file);
+    const quint64 generation = ++FLoadGeneration;
     const QFileInfo info(file);
     if (info.isFile() && info.size() == 0) {
         LogDebug(QStringLiteral("  ") + objectName() + QStringLiteral(" bitmap is empty"));
     } else {
-        QImage picture;
-        QString error;
-        if (ReadPicture(file, picture, error)) {
-            Image->SetPicture(picture);
+        const TPictureKey key = TPictureKey::Of(info, PictureBox());
+        TPictureCache *cache = TPictureCache::Instance();
+        const QImage cached = cache->Find(key);
+        if (!cached.isNull()) {
+            ShowPicture(file, key.Box, cached);
+        } else if (AInBackground && info.isFile()) {
+            cache->Request(
+                key, this, [this, generation, file, box = key.Box](const TPictureResult &AResult) {
+                    // Meanwhile the tile may have been cleared, reloaded or given another file.
+                    if (generation != FLoadGeneration || file != FImageFileName || !Image)
+                        return;
+                    ShowDecoded(file, box, AResult);
+                    RepaintImage();
+                });
+            return;
         } else {
-            LogDebug(QStringLiteral("  !!") + objectName() +
-                     QStringLiteral(".LoadImageFromFile: ") + error);
-            if (Image->IsEmpty()) {
-                if (QFileInfo(file).isFile()) {
-                    // One more try: the syncing may have been writing the file just now.
-                    if (ReadPicture(file, picture, error))
-                        Image->SetPicture(picture);
-                } else {
-                    LogDebug(objectName() +
-                             QStringLiteral(".LoadImageFromFile: FILE DOES NOT EXISTS \"") + file +
-                             QLatin1Char('"'));
-                }
-            }
+            ShowDecoded(file, key.Box, cache->Load(key));
         }
     }
+    RepaintImage();
+}
+
+void TFoodImageControl::ShowDecoded(const QString &AFileName, const QSize &ABox,
+                                    const TPictureResult &AResult)
+{
+    if (!AResult.Picture.isNull()) {
+        ShowPicture(AFileName, ABox, AResult.Picture);
+        return;
+    }
+    LogDebug(QStringLiteral("  !!") + objectName() + QStringLiteral(".LoadImageFromFile: ") +
+             AResult.Error);
+    if (!Image->IsEmpty())
+        return;
+    const QFileInfo info(AFileName);
+    if (info.isFile()) {
+        // One more try: the syncing may have been writing the file just now.
+        const TPictureResult again = TPictureCache::Instance()->Load(TPictureKey::Of(info, ABox));
+        if (!again.Picture.isNull())
+            ShowPicture(AFileName, ABox, again.Picture);
+    } else {
+        LogDebug(objectName() + QStringLiteral(".LoadImageFromFile: FILE DOES NOT EXISTS \"") +
+                 AFileName + QLatin1Char('"'));
+    }
+}
+
+void TFoodImageControl::ShowPicture(const QString &AFileName, const QSize &ABox,
+                                    const QImage &APicture)
+{
+    Image->SetPicture(APicture);
+    FShownFile = AFileName;
+    FShownBox = ABox;
+}
+
+void TFoodImageControl::RepaintImage()
+{
     // Shown at once; pending events are not processed here, as a handler run from them
     // could free this tile while it is still loading.
-    if (Image->isVisible())
+    if (Image && Image->isVisible())
         Image->repaint();
+}
+
+void TFoodImageControl::SchedulePrepareImage()
+{
+    if (FPreparePending || !FImageVisible || FImageFileName.isEmpty() || !Image)
+        return;
+    FPreparePending = true;
+    // Queued: the grid gives the tile its final size later in the same pass.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FPreparePending = false;
+            PrepareImage();
+        },
+        Qt::QueuedConnection);
+}
+
+void TFoodImageControl::PrepareImage()
+{
+    if (!FImageVisible || FImageFileName.isEmpty() || !Image)
+        return;
+    const QSize box = PictureBox();
+    if (!Image->IsEmpty() && (box == FShownBox || FShownFile != FImageFileName))
+        return;
+    const QFileInfo info(FImageFileName);
+    if (!info.isFile() || info.size() == 0)
+        return;
+    const TPictureKey key = TPictureKey::Of(info, box);
+    TPictureCache *cache = TPictureCache::Instance();
+    if (Image->IsEmpty()) {
+        // Decoded only: the picture still appears with the delayed load.
+        cache->Request(key, nullptr, {});
+        return;
+    }
+    const quint64 generation = FLoadGeneration;
+    cache->Request(key, this,
+                   [this, generation, file = FImageFileName, box](const TPictureResult &AResult) {
+                       if (generation == FLoadGeneration && file == FImageFileName && Image &&
+                           !AResult.Picture.isNull())
+                           ShowPicture(file, box, AResult.Picture);
+                   });
 }
 
 void TFoodImageControl::LoadImage(const QString &AImagesDir)
@@ -808,11 +923,13 @@ void TFoodImageControl::LoadImageDelayed(const QString &AFileName)
 
 void TFoodImageControl::ImageDelayedLoadTimerTimer()
 {
-    ImageDelayedLoadTimer->stop();
-    LogDebug(objectName() + QLatin1Char('.') + ImageDelayedLoadTimer->objectName() +
-             QStringLiteral(" event"));
+    if (ImageDelayedLoadTimer) {
+        ImageDelayedLoadTimer->stop();
+        LogDebug(objectName() + QLatin1Char('.') + ImageDelayedLoadTimer->objectName() +
+                 QStringLiteral(" event"));
+    }
     ClearImage();
-    LoadImageFromFile(QString());
+    LoadPicture(QString(), true);
 }
 
 void TFoodImageControl::RefreshImage()

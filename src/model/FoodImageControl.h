@@ -13,6 +13,7 @@
 #include <functional>
 
 class QTimer;
+struct TPictureResult;
 
 // One dish as a touchable tile: number, price, name, description, picture, allergens and
 // remaining portions, a blue frame while the dish is picked and a white veil when no portion
@@ -25,7 +26,8 @@ class TFoodImageControl : public QObject, public TFoodImageControlBase
 
 public:
     // A text element: one font, one colour, optional word wrap that breaks inside a word
-    // when it must and ends with an ellipsis when the text needs more lines than fit.
+    // when it must and ends with an ellipsis when the text needs more lines than fit, optional
+    // fill behind the text.
     class TText : public QWidget
     {
     public:
@@ -38,6 +40,13 @@ public:
         void setAlignment(Qt::Alignment AAlignment);
         bool wordWrap() const { return FWordWrap; }
         void setWordWrap(bool AOn);
+        // A single line too long for the element is cut with an ellipsis instead of clipped;
+        // the whole text then stays the accessible name and tool tip.
+        Qt::TextElideMode elideMode() const { return FElideMode; }
+        void setElideMode(Qt::TextElideMode AMode);
+        // Transparent (the default) lets what lies below show through.
+        QColor backgroundColor() const { return FBackground; }
+        void setBackgroundColor(const QColor &AColor);
         // Width of the text on one line in the element's font.
         int TextWidth() const;
 
@@ -49,6 +58,8 @@ public:
         QColor FColor = Qt::black;
         Qt::Alignment FAlignment = Qt::AlignLeft | Qt::AlignVCenter;
         bool FWordWrap = false;
+        Qt::TextElideMode FElideMode = Qt::ElideNone;
+        QColor FBackground = Qt::transparent;
     };
 
     // A rectangle: fill, frame drawn inside its edge, opacity; optionally touchable.
@@ -117,7 +128,8 @@ public:
     // ".jpeg" in this order, letter case of the stored name ignored; the path with the name
     // as stored on disk, empty when none exists.
     static QString FindImageFile(const QString &ABaseName);
-    // Longest side a loaded picture keeps in memory; larger files are decoded scaled down.
+    // A picture is decoded scaled down to fit its place on the tile (in device pixels), and
+    // never larger than this, also while the tile has no size yet.
     static constexpr int MaxPictureWidth = 800;
     static constexpr int MaxPictureHeight = 600;
 
@@ -148,6 +160,9 @@ public:
     void LoadImage(const QString &AImagesDir);
     // Loads the picture 10 ms later, outside the current event.
     void LoadImageDelayed(const QString &AFileName);
+    // The delayed load: a picture decoded before for this place shows at once, another is
+    // decoded on a worker thread and shows when it is ready.
+    void ImageDelayedLoadTimerTimer();
     void RealignDescription();
 
     // Elements (object names equal these names, MainLayout's is "MainLayout_" + the tile's
@@ -181,12 +196,25 @@ private:
     void BorderClick();
     // Drops the pointers to the elements freed with Border (all but MainLayout).
     void ForgetElements();
-    void ImageDelayedLoadTimerTimer();
-    bool ReadPicture(const QString &AFileName, QImage &AImage, QString &AError) const;
+    // Where the picture goes, in device pixels.
+    QSize PictureBox() const;
+    void LoadPicture(const QString &AFileName, bool AInBackground);
+    void ShowDecoded(const QString &AFileName, const QSize &ABox, const TPictureResult &AResult);
+    void ShowPicture(const QString &AFileName, const QSize &ABox, const QImage &APicture);
+    void RepaintImage();
+    // Once the tile has its size: decodes its picture ahead of the delayed load, or refits a
+    // shown picture to a new size.
+    void SchedulePrepareImage();
+    void PrepareImage();
 
     TFoodMenuItem *FFoodMenuItem = nullptr;
     bool FImageVisible = true;
     QString FImageFileName;
     QPointer<QWidget> FMainLayout;
     QPointer<TBox> FBorder;
+    // Raised by every load and clear: a picture decoded for an earlier one is dropped.
+    quint64 FLoadGeneration = 0;
+    bool FPreparePending = false;
+    QString FShownFile;
+    QSize FShownBox;
 };

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include <deque>
+#include <vector>
 
 class TXmlDocument;
 
@@ -54,9 +54,17 @@ public:
     static QString ProtectCharRefs(const QString &AText);
 
 private:
-    void Reset();
+    class TBuilder;
 
-    std::deque<TXmlNode> FNodes; // flat storage: no recursion when the tree is freed
+    void Reset();
+    // Server answers are plain: elements without attributes, text, the five predefined
+    // entities, numeric references kept literal. Such a text is read here, several times
+    // faster than QXmlStreamReader, which handles every character on its own, into the tree
+    // the full reader builds. False for anything else, well formed or not: the full reader
+    // then decides and words the error.
+    bool LoadPlain(QStringView AText);
+
+    std::vector<TXmlNode> FNodes; // flat storage: no recursion when the tree is freed
     TXmlNode *FRoot = nullptr;
     QString FError;
 };

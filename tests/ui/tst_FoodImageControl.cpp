@@ -3,8 +3,10 @@
 #include "core/LogUtils.h"
 #include "model/FoodClasses.h"
 #include "model/FoodImageControl.h"
+#include "model/PictureCache.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -75,6 +77,42 @@ void FlushDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+bool IsInk(QRgb APixel)
+{
+    return qGray(APixel) < 128;
+}
+
+bool Near(const QColor &AColor, const QColor &AExpected, int ATolerance = 8)
+{
+    return qAbs(AColor.red() - AExpected.red()) <= ATolerance &&
+           qAbs(AColor.green() - AExpected.green()) <= ATolerance &&
+           qAbs(AColor.blue() - AExpected.blue()) <= ATolerance;
+}
+
+// First and last column of ARect holding ink, -1 for both without any.
+std::pair<int, int> InkColumns(const QImage &AImage, const QRect &ARect)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = ARect.left(); x <= ARect.right(); ++x) {
+        for (int y = ARect.top(); y <= ARect.bottom(); ++y) {
+            if (IsInk(AImage.pixel(x, y))) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// Where AWidget lies inside ATile's frame.
+QRect RectInBorder(const TFoodImageControl &ATile, const QWidget *AWidget)
+{
+    return QRect(AWidget->mapTo(ATile.Border, QPoint(0, 0)), AWidget->size());
+}
+
 } // namespace
 
 class tst_FoodImageControl : public QObject
@@ -96,6 +134,11 @@ private slots:
     void descriptionPlacement_data();
     void descriptionPlacement();
     void priceChangeRealignsDescription();
+    void numberColumnFitsItsText_data();
+    void numberColumnFitsItsText();
+    void descriptionEndsWithEllipsis_data();
+    void descriptionEndsWithEllipsis();
+    void descriptionOverPictureKeepsTileBackground();
     void numberAndRefreshInfo();
     void remainsAndBottomBar_data();
     void remainsAndBottomBar();
@@ -108,9 +151,16 @@ private slots:
     void foodCodeCannotLeaveFolder_data();
     void foodCodeCannotLeaveFolder();
     void loadImage();
+    void brokenAndMissingPictures_data();
     void brokenAndMissingPictures();
+    void largePictureIsBounded_data();
     void largePictureIsBounded();
     void delayedLoad();
+    void delayedLoadDecodesOnce();
+    void replacedFileShowsNewPicture_data();
+    void replacedFileShowsNewPicture();
+    void lateDecodeIsDroppedWhenNotWanted();
+    void shownPictureFollowsTileSize();
     void clickReloadsPicture();
     void menuHooksCreateAndDestroyTiles();
     void menuHooksPlainContainer();
@@ -404,6 +454,123 @@ void tst_FoodImageControl::priceChangeRealignsDescription()
     QVERIFY(!tile->LabelInfoOnBorder->isHidden());
 }
 
+void tst_FoodImageControl::numberColumnFitsItsText_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::newRow("one digit") << 7;
+    QTest::newRow("two digits") << 10;
+    QTest::newRow("three digits") << 128;
+}
+
+void tst_FoodImageControl::numberColumnFitsItsText()
+{
+    QFETCH(int, number);
+    TFoodMenuItem *dish = AddDish(QStringLiteral("A"), number, QStringLiteral("1"),
+                                  QStringLiteral("Miešaný šalát"), QStringLiteral("150 g"));
+    auto tile = MakeTile(dish, true, QSize(400, 300));
+    FHost->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FHost.get()));
+
+    const QImage shot = tile->Border->grab().toImage();
+    const QRect column = RectInBorder(*tile, tile->LabelNumber);
+    const auto [numberFirst, numberLast] = InkColumns(shot, column);
+    const auto [nameFirst, nameLast] = InkColumns(shot, RectInBorder(*tile, tile->LabelName));
+    QVERIFY(numberFirst >= 0 && nameFirst >= 0);
+    QVERIFY2(numberFirst > column.left() && numberLast < column.right(),
+             "the whole number is drawn inside its column");
+    QVERIFY2(
+        nameFirst - numberLast > 4,
+        qPrintable(
+            QStringLiteral("only %1 px between number and name").arg(nameFirst - numberLast - 1)));
+    QVERIFY(column.width() >= 35);
+    if (number < 10)
+        QCOMPARE(column.width(), 35);
+}
+
+void tst_FoodImageControl::descriptionEndsWithEllipsis_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("beside the name") << "Guláš"
+                                     << "LabelInfoOnTextLayout";
+    QTest::newRow("under the top bar") << "Bravčový rezeň so zemiakovou kašou a uhorkovým šalátom"
+                                       << "LabelInfoOnBorder";
+}
+
+void tst_FoodImageControl::descriptionEndsWithEllipsis()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, label);
+    const QString description =
+        QStringLiteral("150 g bravčového mäsa, 250 g zemiakovej kaše, uhorkový šalát s cibuľou, "
+                       "koprom a citrónom");
+    TFoodMenuItem *dish = AddDish(QStringLiteral("A"), 3, QStringLiteral("3"), name, description);
+    auto tile = MakeTile(dish, true, QSize(400, 300));
+    FHost->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FHost.get()));
+    auto *shown = tile->Border->findChild<TFoodImageControl::TText *>(label);
+    QVERIFY(shown && shown->isVisible());
+    QVERIFY2(shown->TextWidth() > shown->width(), "the description must not fit");
+    // Nothing is lost: the whole text stays with the label.
+    QCOMPARE(shown->text(), description);
+    QCOMPARE(shown->accessibleName(), description);
+
+    // Painted: the text cut to the label's width with an ellipsis, not clipped mid-letter.
+    const QImage painted = tile->Border->grab().toImage().copy(RectInBorder(*tile, shown));
+    const QString elided =
+        shown->fontMetrics().elidedText(description, Qt::ElideRight, shown->width());
+    QVERIFY(elided.endsWith(QChar(0x2026)));
+    QImage expected(painted.size(), painted.format());
+    expected.fill(Qt::white);
+    QPainter painter(&expected);
+    painter.setFont(shown->font());
+    painter.setPen(Qt::black);
+    painter.drawText(expected.rect(), static_cast<int>(shown->alignment()) | Qt::TextSingleLine,
+                     elided);
+    painter.end();
+    QCOMPARE(painted, expected);
+}
+
+void tst_FoodImageControl::descriptionOverPictureKeepsTileBackground()
+{
+    const QColor dark(70, 35, 10);
+    TFoodMenuItem *dish = AddDish(QStringLiteral("A"), 3, QStringLiteral("33"),
+                                  QStringLiteral("Bravčový rezeň so zemiakovou kašou a uhorkovým "
+                                                 "šalátom"),
+                                  QStringLiteral("150 g / 250 g"));
+    auto tile = MakeTile(dish, true, QSize(400, 300));
+    // As large as its place, so the picture reaches up to the top bar.
+    WritePicture(QStringLiteral("33.png"), tile->Image->size(), dark);
+    tile->LoadImage(QString());
+    QVERIFY(tile->HasPicture());
+    FHost->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FHost.get()));
+
+    TFoodImageControl::TText *label = tile->LabelInfoOnBorder;
+    QVERIFY(label->isVisible());
+    const QRect labelArea = RectInBorder(*tile, label);
+    const QRect over = labelArea & tile->Image->PictureRect().translated(
+                                       RectInBorder(*tile, tile->Image).topLeft());
+    QVERIFY2(!over.isEmpty(), "the description lies over the picture");
+    const QImage shot = tile->Border->grab().toImage();
+    int picture = 0;
+    int ink = 0;
+    for (int y = over.top(); y <= over.bottom(); ++y) {
+        for (int x = over.left(); x <= over.right(); ++x) {
+            const QRgb pixel = shot.pixel(x, y);
+            if (Near(QColor(pixel), dark))
+                ++picture;
+            else if (IsInk(pixel))
+                ++ink;
+        }
+    }
+    QVERIFY2(picture == 0,
+             qPrintable(QStringLiteral("%1 picture pixels behind the text").arg(picture)));
+    QVERIFY(ink > 0);
+    // The picture still shows right below the description.
+    QVERIFY(Near(QColor(shot.pixel(over.center().x(), labelArea.bottom() + 3)), dark));
+}
+
 void tst_FoodImageControl::numberAndRefreshInfo()
 {
     TFoodMenuItem *dish = AddDish(QStringLiteral("A"), 0, QStringLiteral("5"),
@@ -642,8 +809,16 @@ void tst_FoodImageControl::loadImage()
     QCOMPARE(tile->ImageFileName(), FPictureDir + QStringLiteral("31.jpg"));
 }
 
+void tst_FoodImageControl::brokenAndMissingPictures_data()
+{
+    QTest::addColumn<bool>("delayed");
+    QTest::newRow("loaded now") << false;
+    QTest::newRow("delayed load") << true;
+}
+
 void tst_FoodImageControl::brokenAndMissingPictures()
 {
+    QFETCH(bool, delayed);
     QFile broken(FPictureDir + QStringLiteral("40.png"));
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("this is not a picture");
@@ -656,14 +831,26 @@ void tst_FoodImageControl::brokenAndMissingPictures()
     TFoodMenuItem *dish =
         AddDish(QStringLiteral("A"), 1, QStringLiteral("40"), QStringLiteral("Rezeň"));
     auto tile = MakeTile(dish, true);
-    tile->LoadImage(QString());
+    const auto load = [&](const QString &AFileName) {
+        if (!delayed) {
+            tile->LoadImageFromFile(AFileName);
+            return true;
+        }
+        tile->LoadImageDelayed(AFileName);
+        return QTest::qWaitFor([&] {
+            return !tile->ImageDelayedLoadTimer->isActive() &&
+                   TPictureCache::Instance()->Pending() == 0;
+        });
+    };
+    tile->SetImageFileName(QString());
     QCOMPARE(tile->ImageFileName(), FPictureDir + QStringLiteral("40.png"));
+    QVERIFY(load(QString()));
     QVERIFY(!tile->HasPicture());
 
-    tile->LoadImageFromFile(FPictureDir + QStringLiteral("41.png"));
+    QVERIFY(load(FPictureDir + QStringLiteral("41.png")));
     QVERIFY(!tile->HasPicture());
     const QString missing = FPictureDir + QStringLiteral("missing.png");
-    tile->LoadImageFromFile(missing);
+    QVERIFY(load(missing));
     QVERIFY(!tile->HasPicture());
 
     const QString log = tail.Text();
@@ -680,15 +867,27 @@ void tst_FoodImageControl::brokenAndMissingPictures()
              "the broken file exists");
 }
 
+void tst_FoodImageControl::largePictureIsBounded_data()
+{
+    QTest::addColumn<QSize>("cell");
+    QTest::addColumn<QSize>("kept");
+    // 288 x 199 px for the picture: decoded at that size, not at the file's.
+    QTest::newRow("fitted to its place") << QSize(300, 250) << QSize(288, 144);
+    QTest::newRow("no place yet") << QSize(0, 0) << QSize(800, 400);
+}
+
 void tst_FoodImageControl::largePictureIsBounded()
 {
+    QFETCH(QSize, cell);
+    QFETCH(QSize, kept);
     WritePicture(QStringLiteral("50.png"), QSize(3000, 1500), Qt::darkYellow);
     TFoodMenuItem *dish =
         AddDish(QStringLiteral("A"), 1, QStringLiteral("50"), QStringLiteral("Rezeň"));
-    auto tile = MakeTile(dish, true);
+    auto tile = MakeTile(dish, true, cell);
     tile->LoadImage(QString());
     QVERIFY(tile->HasPicture());
-    QCOMPARE(tile->Image->Picture().size(), QSize(800, 400));
+    QCOMPARE(tile->Image->Picture().size(), kept);
+    QCOMPARE(QColor(tile->Image->Picture().pixel(2, 2)), QColor(Qt::darkYellow));
 }
 
 void tst_FoodImageControl::delayedLoad()
@@ -714,6 +913,116 @@ void tst_FoodImageControl::delayedLoad()
     tile->LoadImageDelayed(FPictureDir + QStringLiteral("61.png"));
     QCOMPARE(tile->ImageFileName(), FPictureDir + QStringLiteral("61.png"));
     QTRY_COMPARE(tile->Image->Picture().size(), QSize(60, 80));
+}
+
+void tst_FoodImageControl::delayedLoadDecodesOnce()
+{
+    WritePicture(QStringLiteral("62.png"), QSize(800, 600), Qt::darkCyan);
+    TFoodMenuItem *dish =
+        AddDish(QStringLiteral("A"), 1, QStringLiteral("62"), QStringLiteral("Rezeň"));
+    auto first = MakeTile(dish, true, QSize(400, 300));
+    first->SetImageFileName(QString());
+    first->RefreshImage();
+    first->ImageDelayedLoadTimerTimer();
+    QVERIFY2(!first->HasPicture(), "decoded on a worker thread");
+    QTRY_VERIFY(first->HasPicture());
+    QCOMPARE(first->Image->Picture().size(),
+             QSize(800, 600).scaled(first->Image->size(), Qt::KeepAspectRatio));
+
+    // The next tile in the same place, as after a return to the category, shows it at once.
+    first.reset();
+    auto next = MakeTile(dish, true, QSize(400, 300));
+    next->SetImageFileName(QString());
+    next->RefreshImage();
+    next->ImageDelayedLoadTimerTimer();
+    QVERIFY2(next->HasPicture(), "decoded before");
+    QCOMPARE(QColor(next->Image->Picture().pixel(2, 2)), QColor(Qt::darkCyan));
+}
+
+void tst_FoodImageControl::replacedFileShowsNewPicture_data()
+{
+    QTest::addColumn<bool>("delayed");
+    QTest::newRow("loaded now") << false;
+    QTest::newRow("delayed load") << true;
+}
+
+void tst_FoodImageControl::replacedFileShowsNewPicture()
+{
+    QFETCH(bool, delayed);
+    // Same dimensions as BMP: the same number of bytes, so only the time tells them apart.
+    const QString file = FPictureDir + QStringLiteral("63.bmp");
+    WritePicture(QStringLiteral("63.bmp"), QSize(120, 90), Qt::darkGreen);
+    TFoodMenuItem *dish =
+        AddDish(QStringLiteral("A"), 1, QStringLiteral("63"), QStringLiteral("Rezeň"));
+    auto tile = MakeTile(dish, true, QSize(400, 300));
+    const auto seen = [&tile] {
+        return tile->HasPicture() ? QColor(tile->Image->Picture().pixel(2, 2)) : QColor();
+    };
+    tile->LoadImage(QString());
+    QCOMPARE(seen(), QColor(Qt::darkGreen));
+
+    // The folder sync replaces the file while the kiosk runs.
+    const qint64 bytes = QFileInfo(file).size();
+    const QDateTime written = QFileInfo(file).lastModified();
+    WritePicture(QStringLiteral("63.bmp"), QSize(120, 90), Qt::darkRed);
+    QFile replaced(file);
+    QVERIFY(replaced.open(QIODevice::ReadWrite));
+    QVERIFY(replaced.setFileTime(written.addSecs(60), QFileDevice::FileModificationTime));
+    replaced.close();
+    QCOMPARE(QFileInfo(file).size(), bytes);
+
+    if (delayed)
+        tile->RefreshImage();
+    else
+        tile->LoadImageFromFile(QString());
+    QTRY_COMPARE(seen(), QColor(Qt::darkRed));
+}
+
+void tst_FoodImageControl::lateDecodeIsDroppedWhenNotWanted()
+{
+    WritePicture(QStringLiteral("64.png"), QSize(800, 600), Qt::darkCyan);
+    WritePicture(QStringLiteral("65.png"), QSize(80, 60), Qt::darkMagenta);
+    TFoodMenuItem *dish =
+        AddDish(QStringLiteral("A"), 1, QStringLiteral("64"), QStringLiteral("Rezeň"));
+    TPictureCache *cache = TPictureCache::Instance();
+
+    // The tile is freed while its picture is being decoded, as on a category change.
+    auto tile = MakeTile(dish, true, QSize(400, 300));
+    tile->SetImageFileName(QString());
+    tile->RefreshImage();
+    tile->ImageDelayedLoadTimerTimer();
+    QVERIFY(cache->Pending() > 0);
+    tile.reset();
+    FlushDeletes();
+    QTRY_COMPARE(cache->Pending(), 0);
+
+    // Another picture is asked for while the first is being decoded: the first one stays out.
+    tile = MakeTile(dish, true, QSize(300, 250));
+    tile->SetImageFileName(QString());
+    tile->RefreshImage();
+    tile->ImageDelayedLoadTimerTimer();
+    tile->LoadImageFromFile(FPictureDir + QStringLiteral("65.png"));
+    QCOMPARE(QColor(tile->Image->Picture().pixel(2, 2)), QColor(Qt::darkMagenta));
+    QTRY_COMPARE(cache->Pending(), 0);
+    QCOMPARE(QColor(tile->Image->Picture().pixel(2, 2)), QColor(Qt::darkMagenta));
+}
+
+void tst_FoodImageControl::shownPictureFollowsTileSize()
+{
+    WritePicture(QStringLiteral("66.png"), QSize(800, 600), Qt::darkBlue);
+    TFoodMenuItem *dish =
+        AddDish(QStringLiteral("A"), 1, QStringLiteral("66"), QStringLiteral("Rezeň"));
+    auto tile = MakeTile(dish, true, QSize(200, 150));
+    FHost->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FHost.get()));
+    tile->LoadImage(QString());
+    const QSize small = tile->Image->Picture().size();
+    QCOMPARE(small, QSize(800, 600).scaled(tile->Image->size(), Qt::KeepAspectRatio));
+
+    tile->MainLayout->resize(400, 300);
+    const QSize large = QSize(800, 600).scaled(tile->Image->size(), Qt::KeepAspectRatio);
+    QVERIFY(large.width() > small.width());
+    QTRY_COMPARE(tile->Image->Picture().size(), large);
 }
 
 void tst_FoodImageControl::clickReloadsPicture()
