@@ -4,6 +4,12 @@
 #include <QStyle>
 #include <QStyleOption>
 
+namespace {
+
+constexpr double SmallestScale = 0.6;
+
+} // namespace
+
 TElideLabel::TElideLabel(QWidget *AParent)
     : QLabel(AParent)
 {
@@ -15,11 +21,35 @@ QSize TElideLabel::minimumSizeHint() const
     return QSize(0, QLabel::minimumSizeHint().height());
 }
 
+QFont TElideLabel::ShownFont() const
+{
+    const int room = contentsRect().width();
+    const int needed = QFontMetrics(font()).horizontalAdvance(text());
+    if (needed <= room || needed <= 0)
+        return font();
+    QFont smaller = font();
+    const int size = font().pixelSize() > 0 ? font().pixelSize() : QFontInfo(font()).pixelSize();
+    int pixels = qMax(1, int(size * SmallestScale));
+    // The largest size that fits, found downwards from the proportional guess.
+    for (int candidate = qMin(size - 1, int(size * double(room) / needed) + 1); candidate >= pixels;
+         --candidate) {
+        smaller.setPixelSize(candidate);
+        if (QFontMetrics(smaller).horizontalAdvance(text()) <= room)
+            return smaller;
+    }
+    smaller.setPixelSize(pixels);
+    return smaller;
+}
+
+QString TElideLabel::ShownText() const
+{
+    return QFontMetrics(ShownFont()).elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
 void TElideLabel::paintEvent(QPaintEvent *AEvent)
 {
-    const QRect area = contentsRect();
-    const QFontMetrics metrics(font());
-    if (metrics.horizontalAdvance(text()) <= area.width()) {
+    const QFont shown = ShownFont();
+    if (shown == font()) {
         QLabel::paintEvent(AEvent);
         return;
     }
@@ -27,7 +57,7 @@ void TElideLabel::paintEvent(QPaintEvent *AEvent)
     QStyleOption option;
     option.initFrom(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-    const QString shown = metrics.elidedText(text(), Qt::ElideRight, area.width());
-    style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown,
-                          foregroundRole());
+    painter.setFont(shown);
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(),
+                          ShownText(), foregroundRole());
 }
