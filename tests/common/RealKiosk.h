@@ -10,6 +10,9 @@
 //     QVERIFY2(kiosk.StartDisplay() && kiosk.StartServer(), qPrintable(kiosk.Error()));
 //     QVERIFY2(kiosk.StartKiosk(), qPrintable(kiosk.Error()));
 //     QVERIFY2(kiosk.Tap(TRealKiosk::FirstTile()), qPrintable(kiosk.Error()));
+//
+// StopServer() and RestartServer() make an outage the kiosk did not see coming; ScreenImage()
+// and CountPixels() read back what was drawn; WaitForLog() waits for a line of the kiosk's log.
 
 #include "../cardreader/PtyPair.h"
 #include "CanteenServerFixture.h"
@@ -475,6 +478,18 @@ public:
 
     bool TapAt(const QPoint &APoint) { return Click(APoint, 1); }
     bool DoubleTapAt(const QPoint &APoint) { return Click(APoint, 2); }
+    // A tap at AFirst and, AGapMs later, one at ASecond: a finger quicker than what it sets off.
+    bool TapTwice(const QPoint &AFirst, const QPoint &ASecond, int AGapMs = 80)
+    {
+        const auto tap = [](const QPoint &APoint) {
+            return QStringList{QStringLiteral("mousemove"), QString::number(APoint.x()),
+                               QString::number(APoint.y()), QStringLiteral("click"),
+                               QStringLiteral("1")};
+        };
+        return Xdotool(tap(AFirst) +
+                       QStringList{QStringLiteral("sleep"), QString::number(AGapMs / 1000.0)} +
+                       tap(ASecond));
+    }
 
     bool PresentCard(const QString &ACard)
     {
@@ -652,15 +667,21 @@ private:
             args << QStringLiteral("--repeat") << QString::number(ATimes)
                  << QStringLiteral("--delay") << QStringLiteral("80");
         args << QStringLiteral("1");
+        return Xdotool(args);
+    }
+
+    // One xdotool run, so the steps of a chain keep their timing.
+    bool Xdotool(const QStringList &AArgs)
+    {
         QProcess xdotool;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), FDisplay);
         xdotool.setProcessEnvironment(env);
-        xdotool.start(QStringLiteral("xdotool"), args);
+        xdotool.start(QStringLiteral("xdotool"), AArgs);
         if (!xdotool.waitForFinished(10000) || xdotool.exitStatus() != QProcess::NormalExit ||
             xdotool.exitCode() != 0)
             return fail(QStringLiteral("xdotool %1 failed: %2")
-                            .arg(args.join(QLatin1Char(' ')),
+                            .arg(AArgs.join(QLatin1Char(' ')),
                                  QString::fromLocal8Bit(xdotool.readAllStandardError())));
         return true;
     }

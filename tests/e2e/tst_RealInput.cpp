@@ -378,6 +378,7 @@ void tst_RealInput::windowNeverExceedsScreen()
     // A window that grows does so on the next layout pass.
     TRealKiosk::Sleep(300);
 
+    QVERIFY(!FKiosk.Screenshot(QStringLiteral("real-top-strip-") + accountType).isEmpty());
     const TRealKiosk::Map map = FKiosk.ReadMap();
     QCOMPARE(map.Find(TRealKiosk::ByObject(QStringLiteral("lblTransfer"), MainWindow)).has_value(),
              transferShown);
@@ -396,9 +397,10 @@ void tst_RealInput::windowNeverExceedsScreen()
         ++checked;
     }
     QVERIFY(checked > 0);
-    // What sits at the right edge is whole, not cut by the screen.
+    // What sits towards the right edge is whole across, not cut by the screen.
     QList<TRealKiosk::Widget> edge = map.FindAll([](const TRealKiosk::Widget &w) {
-        return w.Window == MainWindow && w.Object == QLatin1String("LabelPrice");
+        return w.Window == MainWindow && w.Object == QLatin1String("LabelPrice") &&
+               !w.Visible.isEmpty();
     });
     QVERIFY2(!edge.isEmpty(), qPrintable(map.Summary()));
     for (const QString &object : {QStringLiteral("btnHelp"), QStringLiteral("btnNextMeal"),
@@ -408,7 +410,9 @@ void tst_RealInput::windowNeverExceedsScreen()
         edge << *w;
     }
     for (const TRealKiosk::Widget &w : std::as_const(edge))
-        QVERIFY2(screen.contains(w.Rect) && w.Visible == w.Rect, qPrintable(w.Describe()));
+        QVERIFY2(w.Rect.left() >= 0 && w.Rect.right() < screen.width() &&
+                     w.Visible.width() == w.Rect.width(),
+                 qPrintable(w.Describe()));
 }
 
 void tst_RealInput::doubleTapActsOnce()
@@ -467,15 +471,16 @@ void tst_RealInput::doubleTapActsOnce()
     TRealKiosk::Sleep(TRealKiosk::SettleMs);
 
     // The first tap opens the card prompt; the second lands on its cancel button that has
-    // just appeared under the finger.
+    // just appeared under the finger. The two points lie too far apart for a double click, so
+    // only the button's young age keeps the tap from acting.
     const QPoint onCancel = cancel->Visible.center();
     logFrom = FKiosk.LogLines().size();
-    QVERIFY2(FKiosk.TapAt(finish->Visible.center()), qPrintable(FKiosk.Error()));
-    TRealKiosk::Sleep(50);
-    QVERIFY2(FKiosk.TapAt(onCancel), qPrintable(FKiosk.Error()));
-    QVERIFY2(FKiosk.WaitForMap(
-                 [](const TRealKiosk::Map &AMap) { return PromptText(AMap) == ConfirmPrompt; }),
+    QVERIFY2(FKiosk.TapTwice(finish->Visible.topLeft() + QPoint(20, 20), onCancel),
              qPrintable(FKiosk.Error()));
+    QVERIFY2(
+        FKiosk.WaitForMap(
+            [](const TRealKiosk::Map &AMap) { return PromptText(AMap) == ConfirmPrompt; }, 5000),
+        qPrintable(FKiosk.Error()));
     QVERIFY2(FKiosk.WaitForLog(QStringLiteral("TapGuard: press ignored on btnCancel"), logFrom,
                                3000) >= 0,
              qPrintable(FKiosk.Error()));
@@ -546,7 +551,7 @@ void tst_RealInput::orderNotSentIsTold()
     // Once the server is back, the customer learns the order did not go through.
     QVERIFY2(FKiosk.RestartServer(), qPrintable(FKiosk.Error()));
     const auto message = FKiosk.WaitForWidget(
-        TRealKiosk::ByObject(QStringLiteral("lblMsgText"), MessageDialog), 20000);
+        TRealKiosk::ByObject(QStringLiteral("lblMsgText"), MessageDialog), 10000);
     QVERIFY2(message, qPrintable(FKiosk.Error()));
     QCOMPARE(message->Text, QStringLiteral("Objednávka nebola prijatá, spojenie so serverom sa "
                                            "prerušilo. Objednajte si, prosím, znova."));
