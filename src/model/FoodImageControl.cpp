@@ -411,6 +411,7 @@ TFoodImageControl::TFoodImageControl(TFoodMenuItem *AFoodMenuItem, bool AImageVi
         Overlay->raise();
 
     ShowPrice(false);
+    UpdateAccessibleName();
     Border->installEventFilter(this);
     MainLayout->installEventFilter(this);
     ApplyCellMargins();
@@ -656,6 +657,7 @@ void TFoodImageControl::ShowFoodName(const QString &AFoodName)
 {
     if (LabelName)
         LabelName->setText(AFoodName);
+    UpdateAccessibleName();
 }
 
 void TFoodImageControl::ShowPrice(bool ARealignDescription)
@@ -673,6 +675,7 @@ void TFoodImageControl::ShowPrice(bool ARealignDescription)
                                       !FFoodMenuItem->PriceIsSubv();
     LabelPrice->setColor(fullPriceInMandatory ? Red : Black);
     LabelPrice->setText(Blank + FormatPrice(price));
+    UpdateAccessibleName();
     if (ARealignDescription)
         Arrange();
 }
@@ -682,6 +685,7 @@ void TFoodImageControl::HidePrice(bool ARealignDescription)
     if (!LabelPrice)
         return;
     LabelPrice->setText(Blank);
+    UpdateAccessibleName();
     if (ARealignDescription)
         Arrange();
 }
@@ -719,9 +723,24 @@ void TFoodImageControl::RefreshInfo(bool AShowRemains)
                                     Texts::TileRemainsUnit
                               : Blank);
     UpdateBottomBar();
+    UpdateAccessibleName();
     // The number's column follows its width.
     if (numberChanged)
         Arrange();
+}
+
+void TFoodImageControl::UpdateAccessibleName()
+{
+    if (!Border)
+        return;
+    // What a person reads on the tile: number, dish, price, portions left.
+    QStringList parts;
+    for (const TText *label : {LabelNumber, LabelName, LabelPrice, LabelRemains}) {
+        const QString text = label ? label->text().simplified() : QString();
+        if (!text.isEmpty())
+            parts.append(text);
+    }
+    Border->setAccessibleName(parts.join(QStringLiteral(", ")));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -191,6 +191,8 @@ private:
     void PlaceMainLayout(QObject *AContainer);
     void ApplyCellMargins();
     void Arrange();
+    // The touch area is named after what the tile shows, for screen readers and test tools.
+    void UpdateAccessibleName();
     void UpdateBottomBar();
     QString AllergensText() const;
     void BorderClick();

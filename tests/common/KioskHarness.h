@@ -49,6 +49,8 @@ inline bool WaitUntil(const std::function<bool()> &APredicate, int ATimeoutMs = 
         if (clock.elapsed() > ATimeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // As QTest::qWait: widgets given up meanwhile (the tiles of a category left) go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

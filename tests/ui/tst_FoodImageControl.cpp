@@ -578,6 +578,9 @@ void tst_FoodImageControl::numberAndRefreshInfo()
     auto tile = MakeTile(dish, true);
     QCOMPARE(tile->LabelNumber->text(), QString());
     QCOMPARE(tile->LabelRemains->text(), QStringLiteral(" 10 ks"));
+    // The touch area is named after what a person reads on the tile.
+    QCOMPARE(tile->Border->accessibleName(),
+             QStringLiteral("Polievka, %1, 10 ks").arg(FormatPrice(dish->Price())));
 
     dish->SetFoodName(QStringLiteral("Kapustnica"));
     dish->SetFoodAllergens(QString());
@@ -595,6 +598,8 @@ void tst_FoodImageControl::numberAndRefreshInfo()
     tile->RefreshInfo(true);
     QCOMPARE(tile->LabelRemains->text(), QStringLiteral(" 3 ks"));
     QVERIFY(!tile->BottomBar->isHidden());
+    QCOMPARE(tile->Border->accessibleName(),
+             QStringLiteral("0, Kapustnica, %1, 3 ks").arg(FormatPrice(dish->Price())));
 }
 
 void tst_FoodImageControl::remainsAndBottomBar_data()
