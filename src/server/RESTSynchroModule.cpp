@@ -5,8 +5,7 @@
 #include "model/CustomerClass.h"
 #include "model/FoodClasses.h"
 #include "model/InfoClass.h"
-#include "server/RESTOneShot.h"
-#include "server/RESTSyncWorker.h"
+#include "server/RESTExchange.h"
 #include "server/SimpleXml.h"
 
 TRESTSynchro *RESTSynchro = nullptr;
@@ -45,7 +44,7 @@ bool Present(T *AObject, const char *AName)
 TRESTSynchro::TRESTSynchro(QObject *AParent)
     : TRESTBase(QStringLiteral("RESTSynchro"), QStringLiteral("food"), TRESTRequest::DefaultTimeout,
                 AParent)
-    , FWorker(std::make_unique<TRESTSyncWorker>())
+    , FExchange(std::make_unique<TRESTExchange>())
 {
     FRouteAfterExecute = true;
 }
@@ -78,10 +77,8 @@ int TRESTSynchro::Request(const QString &ARequestText, const TRESTParams &AParam
         PrepareQuery(AParams);
         LogDebug(Name() + QStringLiteral(".Execute"));
         const QNetworkRequest request = RESTClient.NetworkRequest(RESTRequest);
-        if (IsSingleAttempt(ARequestText))
-            TRESTOneShot::Execute(request, RESTClient.FallbackCharset, RESTResponse);
-        else
-            FWorker->Execute(request, RESTClient.FallbackCharset, RESTResponse);
+        FExchange->Execute(request, RESTClient.FallbackCharset, RESTResponse,
+                           IsSingleAttempt(ARequestText));
         FOutcome = TRESTOutcome::Answered;
     } catch (const ERESTError &E) {
         const TRESTOutcome outcome =

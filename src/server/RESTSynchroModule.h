@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-class TRESTSyncWorker;
+class TRESTExchange;
 class TXmlNode;
 
 // What became of the last data request, beyond its status.
@@ -53,7 +53,7 @@ private:
     void ApplyAccount(const TXmlNode &ARoot);
     void ApplyQuestions(const TXmlNode &ARoot);
 
-    std::unique_ptr<TRESTSyncWorker> FWorker;
+    std::unique_ptr<TRESTExchange> FExchange;
     quint64 FRequestSerial = 0;
     TRESTOutcome FOutcome = TRESTOutcome::NotSent;
     // Run once before a readable answer of the current reload is applied.

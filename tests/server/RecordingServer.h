@@ -6,6 +6,7 @@
 // connection open without replying (a server that never answers), CloseMarker closes it
 // without an answer and ResetMarker resets it.
 
+#include <QAtomicInt>
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -89,6 +90,21 @@ public:
     }
 
     quint16 Port() const { return FPort; }
+    // Connections accepted so far.
+    int Connections() const { return FConnections.loadRelaxed(); }
+
+    // Closes every client connection, as a server does with idle kept-alive connections.
+    void CloseConnections()
+    {
+        QMetaObject::invokeMethod(
+            FContext,
+            [this] {
+                const auto sockets = FContext->findChildren<QTcpSocket *>();
+                for (QTcpSocket *socket : sockets)
+                    socket->disconnectFromHost();
+            },
+            Qt::BlockingQueuedConnection);
+    }
 
     QList<TRecordedRequest> Requests() const
     {
@@ -99,6 +115,7 @@ public:
 private:
     void Serve(QTcpSocket *ASocket)
     {
+        FConnections.fetchAndAddRelaxed(1);
         ASocket->setParent(FContext);
         QObject::connect(ASocket, &QTcpSocket::readyRead, FContext, [this, ASocket] {
             QByteArray &buffer = FBuffers[ASocket];
@@ -138,7 +155,10 @@ private:
                 return;
             }
             ASocket->write(answer);
-            ASocket->disconnectFromHost();
+            // An answer without "Connection: close" leaves the connection open for the next.
+            const QByteArray head = answer.left(answer.indexOf("\r\n\r\n")).toLower();
+            if (head.contains("connection: close"))
+                ASocket->disconnectFromHost();
         });
     }
 
@@ -147,6 +167,7 @@ private:
     QObject *FContext = nullptr; // lives in FThread
     QTcpServer *FServer = nullptr;
     quint16 FPort = 0;
+    QAtomicInt FConnections;
     QHash<QTcpSocket *, QByteArray> FBuffers;
     mutable QMutex FMutex;
     QList<TRecordedRequest> FRequests;

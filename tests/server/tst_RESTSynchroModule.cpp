@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QtTest>
@@ -69,6 +70,7 @@ private slots:
     void singleAttemptReadsEveryAnswerForm_data();
     void singleAttemptReadsEveryAnswerForm();
     void singleAttemptOutcomes();
+    void keptAliveConnectionIsReused();
 
     // answer documents
     void infoAnswer_data();
@@ -459,10 +461,10 @@ void tst_RESTSynchroModule::storingRequestGoesOutOnce_data()
     QTest::addColumn<QString>("request");
     QTest::addColumn<QByteArray>("failure");
     QTest::addColumn<int>("arrivals");
-    // Qt's HTTP layer sends a request again on its own when the connection closes before an
-    // answer: harmless for reads, which therefore keep that path.
-    QTest::newRow("read, closed") << "info" << QByteArray(TRecordingServer::CloseMarker) << 2;
-    QTest::newRow("read, reset") << "info" << QByteArray(TRecordingServer::ResetMarker) << 2;
+    // On a fresh connection nothing is sent twice; only a read on a kept-alive connection is,
+    // see keptAliveConnectionIsReused.
+    QTest::newRow("read, closed") << "info" << QByteArray(TRecordingServer::CloseMarker) << 1;
+    QTest::newRow("read, reset") << "info" << QByteArray(TRecordingServer::ResetMarker) << 1;
     QTest::newRow("order, closed") << "order.new" << QByteArray(TRecordingServer::CloseMarker) << 1;
     QTest::newRow("order, reset") << "order.new" << QByteArray(TRecordingServer::ResetMarker) << 1;
     QTest::newRow("storno, closed")
@@ -501,7 +503,7 @@ void tst_RESTSynchroModule::singleAttemptReadsEveryAnswerForm_data()
     QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\n"
                                            "Transfer-Encoding: chunked\r\n\r\n"
                                            "4\r\n<suc\r\n6\r\ncess/>\r\n0\r\n\r\n");
-    QTest::newRow("until close") << QByteArray("HTTP/1.0 200 OK\r\n"
+    QTest::newRow("until close") << QByteArray("HTTP/1.0 200 OK\r\nConnection: close\r\n"
                                                "Content-Type: application/xml\r\n\r\n") +
                                         body;
     QTest::newRow("interim first") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") + Xml(body);
@@ -575,6 +577,40 @@ void tst_RESTSynchroModule::singleAttemptOutcomes()
     TRESTParams incomplete;
     QCOMPARE(FModule->Request(QStringLiteral("order.storno"), incomplete, true), 0);
     QCOMPARE(FModule->LastOutcome(), TRESTOutcome::NotSent);
+}
+
+void tst_RESTSynchroModule::keptAliveConnectionIsReused()
+{
+    const QByteArray body = "<info><version>7</version></info>";
+    TRecordingServer server([&body](const TRecordedRequest &) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/xml\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    });
+    PointAt(server.Port());
+    TRESTParams params;
+    QCOMPARE(FModule->Request(QStringLiteral("info"), params, true), 200);
+    QCOMPARE(FModule->Request(QStringLiteral("info"), params, true), 200);
+    QCOMPARE(server.Requests().size(), 2);
+    QCOMPARE(server.Connections(), 1);
+
+    // The server drops the idle connection: the next read notices and goes out once more on a
+    // fresh one, without the caller seeing anything.
+    // The close has arrived, but no event loop has run to tell the connection: it is found
+    // out only when the request is sent on it.
+    server.CloseConnections();
+    QThread::msleep(50);
+    QCOMPARE(FModule->Request(QStringLiteral("info"), params, true), 200);
+    QCOMPARE(server.Requests().size(), 3);
+    QCOMPARE(server.Connections(), 2);
+
+    // A storing request takes a connection of its own and leaves the kept one to the reads.
+    params.Add(QStringLiteral("id"), QStringLiteral("3"));
+    QCOMPARE(FModule->Request(QStringLiteral("order.storno"), params, true), 200);
+    QCOMPARE(server.Connections(), 3);
+    QCOMPARE(server.Requests().last().Headers.value("connection"), QByteArray("close"));
+    QCOMPARE(FModule->Request(QStringLiteral("info"), params, true), 200);
+    QCOMPARE(server.Connections(), 3);
+    QCOMPARE(server.Requests().size(), 5);
 }
 
 void tst_RESTSynchroModule::droppedAnswerIsNotAConnectError()

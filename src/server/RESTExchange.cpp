@@ -1,4 +1,4 @@
-#include "server/RESTOneShot.h"
+#include "server/RESTExchange.h"
 
 #include "server/RESTError.h"
 
@@ -10,18 +10,13 @@
 
 #include <memory>
 
-namespace {
-
-constexpr int MaxRedirects = 5;
-// An answer's header block larger than this is not one of our server's.
-constexpr qsizetype MaxHeaderBytes = 64 * 1024;
-
-struct THttpAnswer
+struct TRESTExchange::TAnswer
 {
     int Status = 0;
     QByteArray Reason;
     QList<QPair<QByteArray, QByteArray>> Headers;
     QByteArray Body;
+    bool KeepAlive = false; // the server leaves the connection open after this answer
 
     QByteArray Header(const char *AName) const
     {
@@ -31,6 +26,12 @@ struct THttpAnswer
         return {};
     }
 };
+
+namespace {
+
+constexpr int MaxRedirects = 5;
+// An answer's header block larger than this is not one of our server's.
+constexpr qsizetype MaxHeaderBytes = 64 * 1024;
 
 // A failure before anything was written: the server cannot have seen the request.
 [[noreturn]] void FailUnsent(QNetworkReply::NetworkError ACode, const QString &AMessage,
@@ -98,7 +99,7 @@ std::unique_ptr<QTcpSocket> Connect(const QUrl &AUrl, QDeadlineTimer ADeadline)
     return socket;
 }
 
-QByteArray RequestBytes(const QNetworkRequest &ARequest, const QUrl &AUrl)
+QByteArray RequestBytes(const QNetworkRequest &ARequest, const QUrl &AUrl, bool AKeepAlive)
 {
     QByteArray target = AUrl.path(QUrl::FullyEncoded).toLatin1();
     if (target.isEmpty())
@@ -119,7 +120,7 @@ QByteArray RequestBytes(const QNetworkRequest &ARequest, const QUrl &AUrl)
     const QByteArray agent = ARequest.header(QNetworkRequest::UserAgentHeader).toByteArray();
     if (!agent.isEmpty() && !ARequest.hasRawHeader("User-Agent"))
         bytes += "User-Agent: " + agent + "\r\n";
-    bytes += "Connection: close\r\n\r\n";
+    bytes += AKeepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     return bytes;
 }
 
@@ -150,7 +151,7 @@ bool ReadMore(QTcpSocket &ASocket, QByteArray &ABuffer, QDeadlineTimer ADeadline
                 QStringLiteral("Connection closed before the answer: %1").arg(why));
 }
 
-bool ParseHead(const QByteArray &AHead, THttpAnswer &AAnswer)
+bool ParseHead(const QByteArray &AHead, TRESTExchange::TAnswer &AAnswer)
 {
     const QList<QByteArray> lines = AHead.split('\n');
     if (lines.isEmpty())
@@ -207,33 +208,41 @@ bool Unchunk(const QByteArray &AData, QByteArray &ABody)
     }
 }
 
-THttpAnswer Exchange(const QNetworkRequest &ARequest, const QUrl &AUrl, int ATimeoutMs)
-{
-    std::unique_ptr<QTcpSocket> socket = Connect(AUrl, QDeadlineTimer(ATimeoutMs));
+} // namespace
 
+TRESTExchange::TRESTExchange() = default;
+
+TRESTExchange::~TRESTExchange() = default;
+
+TRESTExchange::TAnswer TRESTExchange::Send(QTcpSocket &ASocket, const QNetworkRequest &ARequest,
+                                           const QUrl &AUrl, int ATimeoutMs, bool AKeepAlive,
+                                           bool &AAnswerStarted)
+{
+    AAnswerStarted = false;
     // From the first byte written on, the server may act on the request.
-    const QByteArray request = RequestBytes(ARequest, AUrl);
-    if (socket->write(request) != request.size())
-        FailUnsent(QNetworkReply::UnknownNetworkError, socket->errorString());
+    const QByteArray request = RequestBytes(ARequest, AUrl, AKeepAlive);
+    if (ASocket.write(request) != request.size())
+        FailUnsent(QNetworkReply::UnknownNetworkError, ASocket.errorString());
     QDeadlineTimer deadline(ATimeoutMs);
-    while (socket->bytesToWrite() > 0) {
-        if (!socket->waitForBytesWritten(int(deadline.remainingTime()))) {
-            if (deadline.hasExpired() || socket->error() == QAbstractSocket::SocketTimeoutError)
+    while (ASocket.bytesToWrite() > 0) {
+        if (!ASocket.waitForBytesWritten(int(deadline.remainingTime()))) {
+            if (deadline.hasExpired() || ASocket.error() == QAbstractSocket::SocketTimeoutError)
                 FailWritten(QNetworkReply::TimeoutError, QStringLiteral("Operation timed out"),
                             true);
-            FailClosed(*socket);
+            FailClosed(ASocket);
         }
     }
 
-    THttpAnswer answer;
+    TAnswer answer;
     QByteArray buffer;
     qsizetype headEnd = -1;
     for (;;) {
         while ((headEnd = buffer.indexOf("\r\n\r\n")) < 0) {
             if (buffer.size() > MaxHeaderBytes)
                 FailWritten(QNetworkReply::ProtocolFailure, QStringLiteral("Answer too large"));
-            if (!ReadMore(*socket, buffer, deadline))
-                FailClosed(*socket);
+            if (!ReadMore(ASocket, buffer, deadline))
+                FailClosed(ASocket);
+            AAnswerStarted = true;
         }
         if (!ParseHead(buffer.left(headEnd), answer))
             FailWritten(QNetworkReply::ProtocolFailure, QStringLiteral("Malformed answer"));
@@ -245,40 +254,82 @@ THttpAnswer Exchange(const QNetworkRequest &ARequest, const QUrl &AUrl, int ATim
 
     const QByteArray encoding = answer.Header("Transfer-Encoding").toLower();
     const QByteArray lengthText = answer.Header("Content-Length");
+    bool framed = true;
     if (answer.Status == 204 || answer.Status == 304) {
         answer.Body.clear();
     } else if (encoding.contains("chunked")) {
         while (!Unchunk(buffer, answer.Body))
-            if (!ReadMore(*socket, buffer, deadline))
-                FailClosed(*socket);
+            if (!ReadMore(ASocket, buffer, deadline))
+                FailClosed(ASocket);
     } else if (!lengthText.isEmpty()) {
         bool ok = false;
         const qlonglong length = lengthText.toLongLong(&ok);
         if (!ok || length < 0)
             FailWritten(QNetworkReply::ProtocolFailure, QStringLiteral("Malformed answer length"));
         while (buffer.size() < length)
-            if (!ReadMore(*socket, buffer, deadline))
-                FailClosed(*socket);
+            if (!ReadMore(ASocket, buffer, deadline))
+                FailClosed(ASocket);
         answer.Body = buffer.left(length);
     } else {
         // No length: the answer ends with the connection.
-        while (ReadMore(*socket, buffer, deadline)) {
+        framed = false;
+        while (ReadMore(ASocket, buffer, deadline)) {
         }
         answer.Body = buffer;
     }
-    socket->abort();
+    const QByteArray connection = answer.Header("Connection").toLower();
+    answer.KeepAlive = AKeepAlive && framed && !connection.contains("close") &&
+                       ASocket.state() == QAbstractSocket::ConnectedState;
     return answer;
 }
 
-} // namespace
+TRESTExchange::TAnswer TRESTExchange::Exchange(const QNetworkRequest &ARequest, const QUrl &AUrl,
+                                               int ATimeoutMs, bool ASingleAttempt)
+{
+    const QString key = AUrl.scheme().toLower() + QStringLiteral("://") + AUrl.host() +
+                        QLatin1Char(':') + QString::number(AUrl.port());
+    // A storing request never uses, nor disturbs, the connection kept for reads.
+    std::unique_ptr<QTcpSocket> idle;
+    if (!ASingleAttempt) {
+        idle = std::move(FIdle);
+        if (idle && (FIdleKey != key || idle->state() != QAbstractSocket::ConnectedState))
+            idle.reset();
+    }
+    if (idle) {
+        // A kept-alive connection may have been closed by the server meanwhile; that shows
+        // only now. Without any answer the request is sent again on a fresh connection, as
+        // any HTTP client does for a read.
+        bool answerStarted = false;
+        try {
+            TAnswer answer = Send(*idle, ARequest, AUrl, ATimeoutMs, true, answerStarted);
+            if (answer.KeepAlive) {
+                FIdle = std::move(idle);
+                FIdleKey = key;
+            }
+            return answer;
+        } catch (const ERESTError &E) {
+            if (answerStarted || E.TimedOut())
+                throw;
+        }
+        idle.reset();
+    }
+    std::unique_ptr<QTcpSocket> socket = Connect(AUrl, QDeadlineTimer(ATimeoutMs));
+    bool answerStarted = false;
+    TAnswer answer = Send(*socket, ARequest, AUrl, ATimeoutMs, !ASingleAttempt, answerStarted);
+    if (answer.KeepAlive && !ASingleAttempt) {
+        FIdle = std::move(socket);
+        FIdleKey = key;
+    }
+    return answer;
+}
 
-void TRESTOneShot::Execute(const QNetworkRequest &ARequest, const QString &AFallbackCharset,
-                           TRESTResponse &AResponse)
+void TRESTExchange::Execute(const QNetworkRequest &ARequest, const QString &AFallbackCharset,
+                            TRESTResponse &AResponse, bool ASingleAttempt)
 {
     const int timeout = qMax(1, ARequest.transferTimeout());
     QUrl url = ARequest.url();
     for (int hop = 0;; ++hop) {
-        const THttpAnswer answer = Exchange(ARequest, url, timeout);
+        const TAnswer answer = Exchange(ARequest, url, timeout, ASingleAttempt);
         const bool redirect = answer.Status == 301 || answer.Status == 302 ||
                               answer.Status == 303 || answer.Status == 307 || answer.Status == 308;
         if (redirect && hop < MaxRedirects && !answer.Header("Location").isEmpty()) {
