@@ -48,17 +48,6 @@ struct TTally
     }
 };
 
-TFoodMenuItem *FirstPickable()
-{
-    const QChar category = FoodMenu->FoodCategories()->ActiveCategoryCode();
-    for (int i = 0; i < FoodMenu->Count(); ++i) {
-        TFoodMenuItem *item = FoodMenu->Items(i);
-        if (item->FoodCategory() == category && item->Remains() != 0 && item->Price() >= Currency())
-            return item;
-    }
-    return nullptr;
-}
-
 // The customer is idle on the order screen again, nobody logged in, no outage.
 bool Idle(TKiosk &AKiosk)
 {
@@ -129,7 +118,9 @@ int main(int argc, char *argv[])
         kiosk.PresentCard(guest.card);
         bool ready = WaitUntil([&] { return Customer->Pid() == guest.pid; });
         ready = ready && WaitUntil([] { return FoodMenu->FoodCategories()->ActiveIndex() == 0; });
-        if (TFoodMenuItem *item = ready ? FirstPickable() : nullptr) {
+        if (TFoodMenuItem *item = ready ? PlateWiseTest::FirstPickable(
+                                              FoodMenu->FoodCategories()->ActiveCategoryCode())
+                                        : nullptr) {
             item->FoodClick();
             for (int guard = 0; guard < 10 && FoodMenu->FoodCategories()->ActiveIndex() != -2;
                  ++guard) {

@@ -25,17 +25,6 @@ bool Fail(const QString &AText)
     return false;
 }
 
-TFoodMenuItem *FirstPickable(QChar ACategory)
-{
-    for (int i = 0; i < FoodMenu->Count(); ++i) {
-        TFoodMenuItem *item = FoodMenu->Items(i);
-        if (item->FoodCategory() == ACategory && item->Remains() != 0 &&
-            item->Price() >= Currency())
-            return item;
-    }
-    return nullptr;
-}
-
 // One full session; false with a message on stderr when a step does not happen.
 bool OrderCycle(TKiosk &AKiosk, const CanteenServerFixture::Card &AGuest, int ACycle)
 {
@@ -56,7 +45,7 @@ bool OrderCycle(TKiosk &AKiosk, const CanteenServerFixture::Card &AGuest, int AC
     TFoodCategories *categories = FoodMenu->FoodCategories();
     if (!WaitUntil([&] { return categories->ActiveIndex() == 0; }))
         return Fail(QStringLiteral("cycle %1: not on the first category").arg(ACycle));
-    TFoodMenuItem *item = FirstPickable(categories->ActiveCategoryCode());
+    TFoodMenuItem *item = PlateWiseTest::FirstPickable(categories->ActiveCategoryCode());
     if (!item)
         return Fail(QStringLiteral("cycle %1: no dish with portions").arg(ACycle));
     item->FoodClick();

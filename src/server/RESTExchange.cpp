@@ -67,34 +67,29 @@ QNetworkReply::NetworkError ConnectErrorCode(QAbstractSocket::SocketError AError
 std::unique_ptr<QTcpSocket> Connect(const QUrl &AUrl, QDeadlineTimer ADeadline)
 {
     const bool https = AUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const auto port = static_cast<quint16>(AUrl.port(https ? 443 : 80));
     std::unique_ptr<QTcpSocket> socket;
-    const int port = AUrl.port(https ? 443 : 80);
+    bool connected = false;
     if (https) {
         if (!QSslSocket::supportsSsl())
             FailUnsent(QNetworkReply::SslHandshakeFailedError,
                        QStringLiteral("TLS is not available"));
         auto ssl = std::make_unique<QSslSocket>();
-        ssl->connectToHostEncrypted(AUrl.host(), static_cast<quint16>(port));
-        const bool connected = ssl->waitForConnected(int(ADeadline.remainingTime())) &&
-                               ssl->waitForEncrypted(int(ADeadline.remainingTime()));
-        if (!connected) {
-            const bool timedOut =
-                ADeadline.hasExpired() || ssl->error() == QAbstractSocket::SocketTimeoutError;
-            FailUnsent(timedOut ? QNetworkReply::TimeoutError : ConnectErrorCode(ssl->error()),
-                       timedOut ? QStringLiteral("Operation timed out") : ssl->errorString(),
-                       timedOut);
-        }
+        ssl->connectToHostEncrypted(AUrl.host(), port);
+        connected = ssl->waitForConnected(int(ADeadline.remainingTime())) &&
+                    ssl->waitForEncrypted(int(ADeadline.remainingTime()));
         socket = std::move(ssl);
     } else {
         socket = std::make_unique<QTcpSocket>();
-        socket->connectToHost(AUrl.host(), static_cast<quint16>(port));
-        if (!socket->waitForConnected(int(ADeadline.remainingTime()))) {
-            const bool timedOut =
-                ADeadline.hasExpired() || socket->error() == QAbstractSocket::SocketTimeoutError;
-            FailUnsent(timedOut ? QNetworkReply::TimeoutError : ConnectErrorCode(socket->error()),
-                       timedOut ? QStringLiteral("Operation timed out") : socket->errorString(),
-                       timedOut);
-        }
+        socket->connectToHost(AUrl.host(), port);
+        connected = socket->waitForConnected(int(ADeadline.remainingTime()));
+    }
+    if (!connected) {
+        const bool timedOut =
+            ADeadline.hasExpired() || socket->error() == QAbstractSocket::SocketTimeoutError;
+        FailUnsent(timedOut ? QNetworkReply::TimeoutError : ConnectErrorCode(socket->error()),
+                   timedOut ? QStringLiteral("Operation timed out") : socket->errorString(),
+                   timedOut);
     }
     return socket;
 }

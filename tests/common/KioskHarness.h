@@ -7,6 +7,7 @@
 
 #include "../cardreader/PtyPair.h"
 #include "CanteenServerFixture.h"
+#include "ServerSql.h"
 #include "cardreader/CardReadForm.h"
 #include "core/ConfigClass.h"
 #include "core/LogUtils.h"
@@ -53,6 +54,18 @@ inline bool WaitUntil(const std::function<bool()> &APredicate, int ATimeoutMs = 
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
+}
+
+// The first dish of ACategory that can be picked (portions left, a known price).
+inline TFoodMenuItem *FirstPickable(QChar ACategory)
+{
+    for (int i = 0; i < FoodMenu->Count(); ++i) {
+        TFoodMenuItem *item = FoodMenu->Items(i);
+        if (item->FoodCategory() == ACategory && item->Remains() != 0 &&
+            item->Price() >= Currency())
+            return item;
+    }
+    return nullptr;
 }
 
 } // namespace PlateWiseTest
@@ -181,19 +194,7 @@ public:
     // First column of the first row, "!error" when the query fails.
     QString Sql(const QString &AQuery)
     {
-        {
-            QSqlDatabase db = QSqlDatabase::contains(QStringLiteral("kiosk-harness"))
-                                  ? QSqlDatabase::database(QStringLiteral("kiosk-harness"))
-                                  : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                              QStringLiteral("kiosk-harness"));
-            db.setDatabaseName(FServer.dbPath());
-            if (!db.isOpen() && !db.open())
-                return QStringLiteral("!error");
-            QSqlQuery query(db);
-            if (!query.exec(AQuery))
-                return QStringLiteral("!error");
-            return query.next() ? query.value(0).toString() : QString();
-        }
+        return PlateWiseTest::ServerSql(QStringLiteral("kiosk-harness"), FServer.dbPath(), AQuery);
     }
 
     // Data requests ("food/...") the server answered so far; it logs one line per request.

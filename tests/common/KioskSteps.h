@@ -19,18 +19,6 @@
 
 namespace PlateWiseTest {
 
-// The first dish of ACategory that can be picked (portions left, a known price).
-inline TFoodMenuItem *FirstPickable(QChar ACategory)
-{
-    for (int i = 0; i < FoodMenu->Count(); ++i) {
-        TFoodMenuItem *item = FoodMenu->Items(i);
-        if (item->FoodCategory() == ACategory && item->Remains() != 0 &&
-            item->Price() >= Currency())
-            return item;
-    }
-    return nullptr;
-}
-
 // A touch on the dish's tile (its frame takes it) through the window.
 [[nodiscard]] inline bool TapDish(TFoodMenuItem *AItem)
 {
@@ -69,7 +57,9 @@ inline TFoodMenuItem *FirstPickable(QChar ACategory)
             return false;
     }
     return FoodMenu->OrderedCount(QChar()) == 1 && categories->ActiveIndex() == -2 &&
-           AKiosk.Order()->OrderSaving() && WaitUntil([] { return CardReadDialogVisible(); });
+           AKiosk.Order()->OrderSaving() && WaitUntil([] { return CardReadDialogVisible(); }) &&
+           AKiosk.CardRead()->lblInfo->text() ==
+               QStringLiteral("Na potvrdenie objednávky priložte kartu.");
 }
 
 } // namespace PlateWiseTest

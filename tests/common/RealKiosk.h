@@ -16,6 +16,7 @@
 
 #include "../cardreader/PtyPair.h"
 #include "CanteenServerFixture.h"
+#include "ServerSql.h"
 #include "core/PasswordCipher.h"
 
 #include <QCoreApplication>
@@ -590,17 +591,7 @@ public:
     // First column of the first row against the server's database, "!error" on failure.
     QString Sql(const QString &AQuery)
     {
-        QSqlDatabase db = QSqlDatabase::contains(QStringLiteral("real-kiosk"))
-                              ? QSqlDatabase::database(QStringLiteral("real-kiosk"))
-                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                          QStringLiteral("real-kiosk"));
-        db.setDatabaseName(FServer.dbPath());
-        if (!db.isOpen() && !db.open())
-            return QStringLiteral("!error");
-        QSqlQuery query(db);
-        if (!query.exec(AQuery))
-            return QStringLiteral("!error");
-        return query.next() ? query.value(0).toString() : QString();
+        return PlateWiseTest::ServerSql(QStringLiteral("real-kiosk"), FServer.dbPath(), AQuery);
     }
 
     // Runs the event loop for AMs milliseconds.

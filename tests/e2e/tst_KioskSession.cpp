@@ -1,4 +1,4 @@
-#include "KioskHarness.h"
+#include "KioskSteps.h"
 #include "TapAt.h"
 #include "cardreader/COMPort.h"
 #include "cardreader/CardReadForm.h"
@@ -29,7 +29,8 @@
 
 #include <memory>
 
-using PlateWiseTest::TapAt;
+
+using namespace PlateWiseTest;
 
 // The whole kiosk session in this process: the main screen with its order tab, the card
 // reader on a pseudo-terminal and the reference canteen server on loopback.
@@ -62,10 +63,6 @@ private:
     void stopKiosk();
     void presentCard(const QString &ACard);
     void loginWith(const CanteenServerFixture::Card &ACard);
-    TFoodMenuItem *firstPickable(QChar ACategory) const;
-    // Taps the dish's tile on the main window (its frame takes the touch).
-    void tapDish(TFoodMenuItem *AItem);
-    void pickFirstAndGoToRecap();
     int countOrders(const QString &APid, const QString &AWhere = QString());
     QString sql(const QString &AQuery);
     void snapshot(const QString &AName);
@@ -120,52 +117,8 @@ void tst_KioskSession::presentCard(const QString &ACard)
 
 void tst_KioskSession::loginWith(const CanteenServerFixture::Card &ACard)
 {
-    presentCard(ACard.card);
-    QTRY_COMPARE_WITH_TIMEOUT(Customer->Pid(), ACard.pid, 10000);
+    QVERIFY(LoginWith(FKiosk, ACard));
     QCOMPARE(FKiosk.Main()->lblCustomerPid->text(), ACard.pid);
-    QCOMPARE(FKiosk.Main()->lblCustomerName->text(), ACard.name);
-    QTRY_VERIFY(!FKiosk.Main()->frmOrder()->InfoPanel->isVisible());
-}
-
-TFoodMenuItem *tst_KioskSession::firstPickable(QChar ACategory) const
-{
-    for (int i = 0; i < FoodMenu->Count(); ++i) {
-        TFoodMenuItem *item = FoodMenu->Items(i);
-        if (item->FoodCategory() == ACategory && item->Remains() != 0 &&
-            item->Price() >= Currency())
-            return item;
-    }
-    return nullptr;
-}
-
-void tst_KioskSession::tapDish(TFoodMenuItem *AItem)
-{
-    QVERIFY(AItem);
-    auto *tile = dynamic_cast<TFoodImageControl *>(AItem->ImageControl());
-    QVERIFY2(tile && tile->Border,
-             qPrintable(QStringLiteral("no tile on screen for %1").arg(AItem->FoodName())));
-    QVERIFY(TapAt(tile->Border));
-}
-
-// Picks the first dish of the first category, then skips to the recapitulation.
-void tst_KioskSession::pickFirstAndGoToRecap()
-{
-    TFoodCategories *categories = FoodMenu->FoodCategories();
-    QTRY_COMPARE(categories->ActiveIndex(), 0);
-    TFoodMenuItem *item = firstPickable(categories->ActiveCategoryCode());
-    QVERIFY2(item, "the demo menu has a dish with portions in its first category");
-    tapDish(item);
-    QVERIFY(FoodMenu->OrderedCount(QChar()) == 1);
-    for (int guard = 0; guard < 10 && categories->ActiveIndex() != -2; ++guard) {
-        QTest::qWait(30);
-        if (categories->ActiveIndex() >= 0)
-            QVERIFY(TapAt(FKiosk.Main()->frmOrder()->btnNextCategory));
-    }
-    QCOMPARE(categories->ActiveIndex(), -2);
-    QVERIFY(FKiosk.Main()->frmOrder()->OrderSaving());
-    QTRY_VERIFY(CardReadDialogVisible());
-    QCOMPARE(FKiosk.CardRead()->lblInfo->text(),
-             QStringLiteral("Na potvrdenie objednávky priložte kartu."));
 }
 
 QString tst_KioskSession::sql(const QString &AQuery)
@@ -233,9 +186,9 @@ void tst_KioskSession::browsingWithoutCard()
 
 void tst_KioskSession::cardFirstRule()
 {
-    TFoodMenuItem *item = firstPickable(FoodMenu->FoodCategories()->ActiveCategoryCode());
+    TFoodMenuItem *item = FirstPickable(FoodMenu->FoodCategories()->ActiveCategoryCode());
     QVERIFY(item);
-    tapDish(item);
+    QVERIFY(TapDish(item));
     QCOMPARE(FoodMenu->OrderedCount(QChar()), 0);
     QVERIFY(CardReadDialogVisible());
     QCOMPARE(FKiosk.CardRead()->lblInfo->text(),
@@ -261,7 +214,7 @@ void tst_KioskSession::fullOrderIsStored()
     QVERIFY(FKiosk.Main()->ProgressBar->isVisible());
     QVERIFY(!FKiosk.Main()->lblTerminalCode->isVisible());
     const QString mealCode = Meals->Items(Meals->ActiveIndex())->Code();
-    pickFirstAndGoToRecap();
+    QVERIFY(PickFirstAndGoToRecap(FKiosk));
     snapshot(QStringLiteral("order-recap"));
     QString dish;
     Currency total = FoodMenu->OrderTotalPrice();
@@ -311,14 +264,14 @@ void tst_KioskSession::limitEqualPassesOneCentMoreIsRefused()
                             categories[1], categories[2], categories[3], categories[4],
                             categories[5], QString());
     };
-    TFoodMenuItem *item = firstPickable(FoodMenu->FoodCategories()->ActiveCategoryCode());
+    TFoodMenuItem *item = FirstPickable(FoodMenu->FoodCategories()->ActiveCategoryCode());
     QVERIFY(item);
     const Currency price = item->Price();
 
     // The remaining day amount equal to the total passes.
     setDayLimit(price);
     QCOMPARE(item->Price(), price);
-    tapDish(item);
+    QVERIFY(TapDish(item));
     QVERIFY(item->Ordered());
     QVERIFY(FKiosk.DialogTexts.isEmpty());
 
@@ -326,11 +279,11 @@ void tst_KioskSession::limitEqualPassesOneCentMoreIsRefused()
     QTRY_COMPARE(FoodMenu->FoodCategories()->ActiveIndex(), 1);
     QVERIFY(TapAt(FKiosk.Main()->frmOrder()->btnPrevCategory));
     QCOMPARE(FoodMenu->FoodCategories()->ActiveIndex(), 0);
-    item = firstPickable(FoodMenu->FoodCategories()->ActiveCategoryCode());
-    tapDish(item); // unpick
+    item = FirstPickable(FoodMenu->FoodCategories()->ActiveCategoryCode());
+    QVERIFY(TapDish(item)); // unpick
     QVERIFY(!item->Ordered());
     setDayLimit(price - Currency::FromRaw(100));
-    tapDish(item);
+    QVERIFY(TapDish(item));
     QTRY_COMPARE(FKiosk.DialogTexts.size(), 1);
     QVERIFY2(FKiosk.DialogTexts.first().contains(QStringLiteral("Prekročený denný limit!")),
              qPrintable(FKiosk.DialogTexts.first()));
@@ -344,7 +297,7 @@ void tst_KioskSession::anotherPersonsCardAtConfirmation()
     const int guestBefore = countOrders(guest.pid);
     const int otherBefore = countOrders(other.pid);
     loginWith(guest);
-    pickFirstAndGoToRecap();
+    QVERIFY(PickFirstAndGoToRecap(FKiosk));
     presentCard(other.card);
     QTRY_COMPARE_WITH_TIMEOUT(FKiosk.DialogTexts.size(), 1, 10000);
     QCOMPARE(FKiosk.DialogTexts.first(),
@@ -359,7 +312,7 @@ void tst_KioskSession::refusedOrderIsRetried()
 {
     const auto guest = CanteenServerFixture::cardOfType(QStringLiteral("H"));
     loginWith(guest);
-    pickFirstAndGoToRecap();
+    QVERIFY(PickFirstAndGoToRecap(FKiosk));
     // Someone else took the last portions meanwhile: the server refuses the order.
     QString dishNumber;
     for (int i = 0; i < FoodMenu->Count(); ++i)
@@ -418,7 +371,7 @@ void tst_KioskSession::serverLostAndRecovered()
     const auto guest = CanteenServerFixture::cardOfType(QStringLiteral("H"));
     const int before = countOrders(guest.pid);
     loginWith(guest);
-    pickFirstAndGoToRecap();
+    QVERIFY(PickFirstAndGoToRecap(FKiosk));
     FKiosk.Server().stop();
 
     // The confirming card cannot reach the server: the kiosk covers itself and waits.
@@ -441,7 +394,7 @@ void tst_KioskSession::serverLostAndRecovered()
 
     // The same customer orders again after the recovery; the order is stored once.
     loginWith(guest);
-    pickFirstAndGoToRecap();
+    QVERIFY(PickFirstAndGoToRecap(FKiosk));
     presentCard(guest.card);
     QTRY_COMPARE_WITH_TIMEOUT(countOrders(guest.pid), before + 1, 10000);
     QTRY_VERIFY(Customer->Pid().isEmpty());
@@ -474,9 +427,9 @@ void tst_KioskSession::secondCardWhileDishesSelected()
     const auto guest = CanteenServerFixture::cardOfType(QStringLiteral("H"));
     const auto other = CanteenServerFixture::cardOfPid(QStringLiteral("1001"));
     loginWith(guest);
-    TFoodMenuItem *item = firstPickable(FoodMenu->FoodCategories()->ActiveCategoryCode());
+    TFoodMenuItem *item = FirstPickable(FoodMenu->FoodCategories()->ActiveCategoryCode());
     QVERIFY(item);
-    tapDish(item);
+    QVERIFY(TapDish(item));
     QCOMPARE(FoodMenu->OrderedCount(QChar()), 1);
 
     // Another customer's card while dishes are picked and no order is being saved: ignored.
