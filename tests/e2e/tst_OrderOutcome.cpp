@@ -140,8 +140,11 @@ void tst_OrderOutcome::lateAnswerIsCheckedAtRecovery()
     QVERIFY(FKiosk.Server().setFault(QStringLiteral("order.new"), kind, 1, 1500));
     FKiosk.Synchro()->RESTRequest.Timeout = 1000;
     Confirm();
-    // No answer in time: an outage; once the server answers again, it is asked.
+    // No answer in time: an outage, under which nothing counts down (the failed order would
+    // otherwise restart the countdown); once the server answers again, it is asked.
     QVERIFY(WaitUntil([&] { return FKiosk.Synchro()->ConnectError(); }));
+    QVERIFY(WaitUntil([&] { return FKiosk.Order()->OrderSaving(); }));
+    QVERIFY(!FKiosk.Main()->IsAutoCancelRunning());
     QVERIFY(WaitUntil([&] { return FKiosk.DialogTexts.contains(Texts::OrderPlacedAfterOutage); },
                       20000));
     QVERIFY(!FKiosk.Synchro()->ConnectError());
