@@ -8,7 +8,7 @@
 // Run: QT_QPA_PLATFORM=offscreen ./bench_session [logins [switches [category changes]]]
 
 #include "bench_session_kiosk.h"
-#include "model/FoodImageControl.h"
+#include "ui/FoodImageControl.h"
 #include "model/InfoClass.h"
 #include "model/PictureCache.h"
 

@@ -3,7 +3,7 @@
 
 #include "core/ConfigClass.h"
 #include "model/FoodClasses.h"
-#include "model/FoodImageControl.h"
+#include "ui/FoodImageControl.h"
 
 #include <QApplication>
 #include <QDir>

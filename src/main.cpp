@@ -1,4 +1,4 @@
-#include "ui/AppEntry.h"
+#include "app/AppEntry.h"
 
 int main(int argc, char *argv[])
 {

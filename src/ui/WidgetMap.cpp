@@ -1,7 +1,7 @@
 #include "ui/WidgetMap.h"
 
 #include "model/FoodClasses.h"
-#include "model/FoodImageControl.h"
+#include "ui/FoodImageControl.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -15,7 +15,7 @@
 #include "screens/OrderForm.h"
 #include "server/RESTSynchroModule.h"
 #include "ui/DataModule.h"
-#include "ui/MainForm.h"
+#include "app/MainForm.h"
 #include "ui/MsgDlgForm.h"
 #include "ui/TapGuard.h"
 

@@ -9,7 +9,7 @@
 #include "cardreader/CardReadForm.h"
 #include "model/CustomerClass.h"
 #include "model/FoodClasses.h"
-#include "model/FoodImageControl.h"
+#include "ui/FoodImageControl.h"
 #include "model/InfoClass.h"
 #include "screens/OrderForm.h"
 

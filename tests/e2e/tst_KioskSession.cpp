@@ -6,13 +6,13 @@
 #include "core/General.h"
 #include "model/CustomerClass.h"
 #include "model/FoodClasses.h"
-#include "model/FoodImageControl.h"
+#include "ui/FoodImageControl.h"
 #include "model/InfoClass.h"
 #include "screens/OrderForm.h"
 #include "server/RESTSynchroModule.h"
 #include "texts/Texts.h"
 #include "ui/DataModule.h"
-#include "ui/MainForm.h"
+#include "app/MainForm.h"
 #include "ui/MsgDlgForm.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "core/ConfigClass.h"
 #include "texts/Texts.h"
-#include "ui/AppEntry.h"
+#include "app/AppEntry.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

@@ -2,7 +2,7 @@
 #include "core/General.h"
 #include "core/LogUtils.h"
 #include "model/FoodClasses.h"
-#include "model/FoodImageControl.h"
+#include "ui/FoodImageControl.h"
 #include "model/PictureCache.h"
 
 #include <QApplication>

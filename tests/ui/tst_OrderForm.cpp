@@ -10,7 +10,7 @@
 #include "core/LogUtils.h"
 #include "model/CustomerClass.h"
 #include "model/FoodClasses.h"
-#include "model/FoodImageControl.h"
+#include "ui/FoodImageControl.h"
 #include "model/InfoClass.h"
 #include "screens/CanteenSelectForm.h"
 #include "screens/MealSelectForm.h"

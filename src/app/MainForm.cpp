@@ -1,4 +1,4 @@
-#include "ui/MainForm.h"
+#include "app/MainForm.h"
 
 #include "cardreader/COMPort.h"
 #include "cardreader/CardNumberDecoding.h"
@@ -8,7 +8,6 @@
 #include "core/LogUtils.h"
 #include "model/CustomerClass.h"
 #include "model/FoodClasses.h"
-#include "model/FoodImageControl.h"
 #include "model/InfoClass.h"
 #include "screens/CanteenSelectForm.h"
 #include "screens/MealSelectForm.h"
@@ -16,6 +15,7 @@
 #include "server/RESTSynchroModule.h"
 #include "texts/Texts.h"
 #include "ui/DataModule.h"
+#include "ui/FoodImageControl.h"
 #include "ui/HTMLViewForm.h"
 #include "ui/MsgDlgForm.h"
 #include "ui/TapGuard.h"

@@ -1,12 +1,12 @@
-#include "ui/AppEntry.h"
+#include "app/AppEntry.h"
 
+#include "app/MainForm.h"
 #include "cardreader/CardReadForm.h"
 #include "core/ConfigClass.h"
 #include "core/LogUtils.h"
 #include "server/RESTSynchroModule.h"
 #include "texts/Texts.h"
 #include "ui/DataModule.h"
-#include "ui/MainForm.h"
 #include "ui/WidgetMap.h"
 
 #include <QGuiApplication>

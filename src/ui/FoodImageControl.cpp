@@ -1,4 +1,4 @@
-#include "model/FoodImageControl.h"
+#include "ui/FoodImageControl.h"
 
 #include "core/ConfigClass.h"
 #include "core/General.h"
