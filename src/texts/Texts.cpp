@@ -87,6 +87,9 @@ const QString OrderOutcomeUnknown =
                    "prosím, v časti Moje objednávky.");
 
 // Dish tile, meal and canteen selection, document viewer
+const QString DetailMainDish = QStringLiteral("Hlavné jedlo");
+const QString DetailFurtherDishes = QStringLiteral("Ďalšie jedlá a prílohy");
+
 const QString TileAllergens = QStringLiteral("Alergény: ");
 const QString TileRemainsUnit = QStringLiteral(" ks");
 const QString BtnClose = QStringLiteral("Zatvoriť");

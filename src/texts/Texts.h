@@ -76,6 +76,10 @@ extern const QString OrderNotPlaced;
 extern const QString OrderPlacedAfterOutage;
 extern const QString OrderOutcomeUnknown;
 
+// The detail strip of an order (customer orders and exchange screens)
+extern const QString DetailMainDish;
+extern const QString DetailFurtherDishes;
+
 // Dish tile, meal and canteen selection, document viewer
 extern const QString TileAllergens;   // followed by the allergen list
 extern const QString TileRemainsUnit; // after the number of portions left
