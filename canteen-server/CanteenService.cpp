@@ -56,6 +56,8 @@ struct Meal
         return QDateTime(date.addDays(-dayClose), QTime(0, 0).addSecs(close * 60));
     }
     bool orderingOpen(const QDateTime &ANow) const { return ANow < closesAt(); }
+    // Serving has ended (any earlier day, or today from minutesEnd on): the exchange rules and
+    // the meal lists' "finished" flag ask this one question, so they always agree.
     bool finished(const QDateTime &ANow) const
     {
         return ANow >= QDateTime(date, QTime(0, 0).addSecs(end * 60));
@@ -620,8 +622,11 @@ ServerReply CanteenService::meals(const Params &AParams, bool AExchange)
     XmlAnswer xml(QStringLiteral("meals"));
     while (query.next()) {
         const Meal meal = mealFromQuery(query);
-        // Ordering offers the periods still open; the exchange those whose ordering closed.
-        if (meal.orderingOpen(current) == AExchange)
+        // Ordering offers the periods still open; the exchange those whose ordering closed and
+        // whose serving has not ended, as its rules accept no other.
+        const bool listed = AExchange ? !meal.orderingOpen(current) && !meal.finished(current)
+                                      : meal.orderingOpen(current);
+        if (!listed)
             continue;
         xml.open(QStringLiteral("meal"));
         xml.add(QStringLiteral("code"), meal.code);
@@ -852,6 +857,8 @@ ServerReply CanteenService::orderExchangeOnOff(const Params &AParams, bool AOn)
         refuse(ServerTexts::AlreadyStorno);
     if (order.delivered)
         refuse(ServerTexts::AlreadyDelivered);
+    // Only putting on is bound to the period's times: taking an offer back moves no money, so
+    // it stays possible after serving has ended.
     if (AOn) {
         if (FDb.setting(QStringLiteral("exchange_enabled"), QStringLiteral("true")) !=
             QLatin1String("true"))
@@ -860,7 +867,7 @@ ServerReply CanteenService::orderExchangeOnOff(const Params &AParams, bool AOn)
             refuse(ServerTexts::ExchangeAlreadyOn);
         if (order.meal.orderingOpen(current))
             refuse(ServerTexts::ExchangeWhileOpen);
-        if (order.meal.date < current.date())
+        if (order.meal.finished(current))
             refuse(ServerTexts::MealPassed);
     } else if (!order.exchange) {
         refuse(ServerTexts::ExchangeNotOn);
@@ -910,7 +917,7 @@ ServerReply CanteenService::orderExchange(const Params &AParams)
         refuse(ServerTexts::ExchangeNotOn);
     if (order.pid == pid)
         refuse(ServerTexts::ExchangeOwnOffer);
-    if (order.meal.date < current.date())
+    if (order.meal.finished(current))
         refuse(ServerTexts::MealPassed);
     checkMayOrder(c, current.date());
     if (price != order.price)

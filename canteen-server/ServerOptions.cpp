@@ -19,7 +19,7 @@ bool ServerOptions::parse(const QStringList &AArguments, QString &AError)
             option == QLatin1String("--db") || option == QLatin1String("--port") ||
             option == QLatin1String("--files") || option == QLatin1String("--host") ||
             option == QLatin1String("--terminal") || option == QLatin1String("--password") ||
-            option == QLatin1String("--fault");
+            option == QLatin1String("--fault") || option == QLatin1String("--time");
         if (!takesValue) {
             AError = QStringLiteral("unknown option %1").arg(option);
             return false;
@@ -57,6 +57,12 @@ bool ServerOptions::parse(const QStringList &AArguments, QString &AError)
             }
             terminal = value;
             terminalGiven = true;
+        } else if (option == QLatin1String("--time")) {
+            startTime = QTime::fromString(value, QStringLiteral("HH:mm"));
+            if (!startTime.isValid()) {
+                AError = QStringLiteral("--time needs HH:MM, not %1").arg(value);
+                return false;
+            }
         } else if (option == QLatin1String("--fault")) {
             FaultInjector::Fault fault;
             if (!FaultInjector::parse(value, fault, AError))
@@ -69,6 +75,10 @@ bool ServerOptions::parse(const QStringList &AArguments, QString &AError)
     }
     if (!faults.isEmpty() && !testControl) {
         AError = QStringLiteral("--fault needs --test-control");
+        return false;
+    }
+    if (startTime.isValid() && !testControl) {
+        AError = QStringLiteral("--time needs --test-control");
         return false;
     }
     return true;
@@ -96,5 +106,7 @@ QString ServerOptions::usage()
         "  --fault NAME:KIND[:COUNT[:DELAYMS]]\n"
         "                     arm a fault at start (with --test-control; repeatable); KIND is\n"
         "                     close-before, close-after, reset-before, reset-after, delay or\n"
-        "                     delay-before; COUNT defaults to 1\n");
+        "                     delay-before; COUNT defaults to 1\n"
+        "  --time HH:MM       the server's clock starts today at this time of day (with\n"
+        "                     --test-control), so tests see the same meal periods all day\n");
 }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 // Command line of canteen-server.
 struct ServerOptions
@@ -20,6 +21,9 @@ struct ServerOptions
     bool terminalGiven = false;
     // The control paths below "/velmora/test/" exist (tests only).
     bool testControl = false;
+    // The server's clock starts today at this time of day and runs on (--time HH:MM, only with
+    // --test-control); invalid: the system clock.
+    QTime startTime;
     // Faults armed at start (--fault, only with --test-control).
     QList<FaultInjector::Fault> faults;
 

@@ -3,6 +3,7 @@
 #include "ServerOptions.h"
 #include "SignalWatcher.h"
 
+#include <QDateTime>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -26,7 +27,16 @@ int main(int argc, char *argv[])
                      ServerOptions::usage().toUtf8().constData());
         return 2;
     }
-    CanteenServer server;
+    CanteenService::Clock clock;
+    if (options.startTime.isValid()) {
+        // Runs on from the given time of day, so requests still see time pass.
+        const QDateTime start(QDate::currentDate(), options.startTime);
+        const qint64 offset = QDateTime::currentDateTime().msecsTo(start);
+        clock = [offset] {
+            return QDateTime::currentDateTime().addMSecs(offset);
+        };
+    }
+    CanteenServer server(clock);
     if (!server.start(options, error)) {
         std::fprintf(stderr, "canteen-server: %s\n", error.toUtf8().constData());
         return 1;

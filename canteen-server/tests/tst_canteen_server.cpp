@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -226,6 +227,12 @@ private:
 
 const QByteArray Credentials = "client=T01&pswd=heslo123";
 
+// A Wednesday morning: today's meals closed for ordering, tomorrow's open.
+QDateTime wednesdayMorning()
+{
+    return QDateTime(QDate(2024, 3, 6), QTime(9, 0));
+}
+
 } // namespace
 
 class tst_CanteenServer : public QObject
@@ -256,6 +263,8 @@ private slots:
     void storno_data();
     void storno();
     void exchange();
+    void exchangeEndsWithServing_data();
+    void exchangeEndsWithServing();
     void statementSums();
     void surveyReply_data();
     void surveyReply();
@@ -293,6 +302,8 @@ private:
                      const QString &APid = {});
     Dish firstDish(const QList<Dish> &ADishes, const QString &ACategory, int ASkip = 0);
     QVariant sql(const QString &ASql, const QVariantList &ABinds = {});
+    // Every stored order, order row and movement, one line each.
+    QStringList storedOrders();
     qint64 orderId(const QString &APid, const QString &ADate, const QString &AExtra = {});
     void addCustomer(const QString &APid, const QString &ACard, const QString &AType,
                      qint64 ALimitDay, qint64 ALimitMonth);
@@ -322,8 +333,7 @@ void tst_CanteenServer::initTestCase()
     // A zone away from UTC, so that listing times prove their conversion.
     qputenv("TZ", "Europe/Bratislava");
     tzset();
-    // A Wednesday morning: today's meals closed for ordering, tomorrow's open.
-    FNow = QDateTime(QDate(2024, 3, 6), QTime(9, 0));
+    FNow = wednesdayMorning();
     QVERIFY(FPictures.isValid());
     CanteenServer server([this]() { return FNow; });
     ServerOptions options;
@@ -353,6 +363,7 @@ bool copyTree(const QString &AFrom, const QString &ATo)
 
 void tst_CanteenServer::init()
 {
+    FNow = wednesdayMorning(); // a test may have moved the clock
     FDir = std::make_unique<QTemporaryDir>();
     QVERIFY(FDir->isValid());
     QVERIFY(copyTree(FPictures.path() + QStringLiteral("/files"), filesDir()));
@@ -467,6 +478,22 @@ Dish tst_CanteenServer::firstDish(const QList<Dish> &ADishes, const QString &ACa
 QVariant tst_CanteenServer::sql(const QString &ASql, const QVariantList &ABinds)
 {
     return FServer->database().value(ASql, ABinds);
+}
+
+QStringList tst_CanteenServer::storedOrders()
+{
+    QStringList lines;
+    for (const char *table : {"orders", "order_row", "movement"}) {
+        QSqlQuery query = FServer->database().exec(
+            QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
+        while (query.next()) {
+            QStringList values{QLatin1String(table)};
+            for (int i = 0; i < query.record().count(); ++i)
+                values.append(query.value(i).toString());
+            lines.append(values.join(QLatin1Char('|')));
+        }
+    }
+    return lines;
 }
 
 qint64 tst_CanteenServer::orderId(const QString &APid, const QString &ADate, const QString &AExtra)
@@ -1278,6 +1305,99 @@ void tst_CanteenServer::exchange()
     QCOMPARE(answer.text(), text(ServerTexts::ExchangeDisabled));
 }
 
+void tst_CanteenServer::exchangeEndsWithServing_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("daysLater");
+    QTest::addColumn<int>("secondsFromEnd"); // the clock's time of day against the serving end
+    QTest::addColumn<bool>("accepted");      // 200, or listed by meals.exchange
+
+    const struct
+    {
+        const char *name;
+        int daysLater, secondsFromEnd;
+        bool accepted;
+    } times[] = {
+        // Earlier in the day than the end, so only the date makes it past.
+        {"past day", 1, -1, false},
+        {"today, serving ended", 0, 0, false},
+        {"today, last second of serving", 0, -1, true},
+    };
+    for (const char *request : {"order.exchange.on", "order.exchange", "meals.exchange"}) {
+        for (const auto &time : times)
+            QTest::addRow("%s, %s", request, time.name)
+                << text(request) << time.daysLater << time.secondsFromEnd << time.accepted;
+    }
+    // Taking one's own offer back moves no money and stays possible.
+    for (const auto &time : times)
+        QTest::addRow("order.exchange.off, %s", time.name)
+            << QStringLiteral("order.exchange.off") << time.daysLater << time.secondsFromEnd
+            << true;
+}
+
+void tst_CanteenServer::exchangeEndsWithServing()
+{
+    QFETCH(QString, request);
+    QFETCH(int, daysLater);
+    QFETCH(int, secondsFromEnd);
+    QFETCH(bool, accepted);
+
+    // Ján's lunch today is not offered, Mária's is: the same J01 lunch period.
+    const QString day = today();
+    const QString janToday = QString::number(orderId(QStringLiteral("1001"), day));
+    const QString mariaToday = QString::number(orderId(QStringLiteral("1002"), day));
+    QVERIFY(janToday != "0" && mariaToday != "0");
+    const int minutesEnd =
+        sql(QStringLiteral("SELECT m.minutes_end FROM meal m JOIN orders o ON o.meal_id = m.id"
+                           " WHERE o.id = ?"),
+            {mariaToday})
+            .toInt();
+    QVERIFY(minutesEnd > 0);
+    FNow = QDateTime(FNow.date().addDays(daysLater), QTime(0, 0).addSecs(minutesEnd * 60))
+               .addSecs(secondsFromEnd);
+
+    if (request == QLatin1String("meals.exchange")) {
+        const Answer answer = food(request, {{QStringLiteral("canteen"), QStringLiteral("J01")}});
+        QCOMPARE(answer.status, 200);
+        bool listed = false;
+        for (const Node &meal : answer.xml.all(QStringLiteral("meal"))) {
+            if (meal.value(QStringLiteral("date")) == day &&
+                meal.value(QStringLiteral("code")) == QLatin1String("OB")) {
+                listed = true;
+                QCOMPARE(meal.value(QStringLiteral("finished")), QStringLiteral("false"));
+            }
+        }
+        QCOMPARE(listed, accepted);
+        return;
+    }
+
+    Params params{{QStringLiteral("id"),
+                   request == QLatin1String("order.exchange.on") ? janToday : mariaToday}};
+    if (request == QLatin1String("order.exchange"))
+        params << qMakePair(QStringLiteral("pid"), QStringLiteral("1003"))
+               << qMakePair(QStringLiteral("card"), QStringLiteral("3456789012"))
+               << qMakePair(QStringLiteral("price"),
+                            money(sql(QStringLiteral("SELECT price FROM orders WHERE id = ?"),
+                                      {mariaToday})
+                                      .toLongLong()));
+    const QStringList before = storedOrders();
+    const Answer answer = food(request, params);
+    if (!accepted) {
+        QCOMPARE(answer.status, 500);
+        QCOMPARE(answer.text(), text(ServerTexts::MealPassed));
+        QCOMPARE(storedOrders(), before);
+        return;
+    }
+    QCOMPARE(answer.status, 200);
+    const QString id = params.first().second;
+    if (request == QLatin1String("order.exchange"))
+        QCOMPARE(sql(QStringLiteral("SELECT pid FROM orders WHERE id = ?"), {id}).toString(),
+                 QStringLiteral("1003"));
+    else
+        QCOMPARE(sql(QStringLiteral("SELECT exchange FROM orders WHERE id = ?"), {id}).toInt(),
+                 request == QLatin1String("order.exchange.on") ? 1 : 0);
+}
+
 void tst_CanteenServer::statementSums()
 {
     auto statement = [this](const QDate &AMonth) {
@@ -1940,6 +2060,13 @@ void tst_CanteenServer::faultOptions_data()
     QTest::newRow("too many parts")
         << QStringList{on, fault, QStringLiteral("info:delay:1:5:9")} << QStringLiteral("!");
     QTest::newRow("test control alone") << QStringList{on} << QString();
+    QTest::newRow("time without test control")
+        << QStringList{QStringLiteral("--time"), QStringLiteral("10:00")} << QStringLiteral("!");
+    QTest::newRow("time not a time")
+        << QStringList{on, QStringLiteral("--time"), QStringLiteral("25:99")}
+        << QStringLiteral("!");
+    QTest::newRow("time") << QStringList{on, QStringLiteral("--time"), QStringLiteral("10:00")}
+                          << QString();
     QTest::newRow("two faults") << QStringList{fault, QStringLiteral("info:close-before"), on,
                                                fault,
                                                QStringLiteral("order.new:delay-before:2:1500")}

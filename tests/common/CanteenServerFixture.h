@@ -112,7 +112,10 @@ private:
             QStringList{QStringLiteral("--db"), dbPath(), QStringLiteral("--files"), filesDir(),
                         QStringLiteral("--port"), QString::number(APort), QStringLiteral("--demo"),
                         QStringLiteral("--terminal"), FTerminalCode, QStringLiteral("--password"),
-                        FTerminalPassword, QStringLiteral("--test-control")} +
+                        FTerminalPassword, QStringLiteral("--test-control"),
+                        // The same meal periods open, closed and finished at any hour a test
+                        // runs: the server's day starts at ten.
+                        QStringLiteral("--time"), QStringLiteral("10:00")} +
             FExtraArguments);
         FProcess->setStandardOutputFile(stdoutPath());
         // A restart keeps the earlier log lines.
