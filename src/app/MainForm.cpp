@@ -10,8 +10,12 @@
 #include "model/FoodClasses.h"
 #include "model/InfoClass.h"
 #include "screens/CanteenSelectForm.h"
+#include "screens/CustomerOrdersForm.h"
+#include "screens/CustomerTransactionsForm.h"
+#include "screens/ExchangeForm.h"
 #include "screens/MealSelectForm.h"
 #include "screens/OrderForm.h"
+#include "screens/SurveyForm.h"
 #include "server/RESTSynchroModule.h"
 #include "texts/Texts.h"
 #include "ui/DataModule.h"
@@ -343,6 +347,10 @@ void TfrmMain::BuildLayout()
     connect(RestPingTimer, &QTimer::timeout, this, &TfrmMain::RestPingTimerTimer);
 
     connect(btnOrder, &QPushButton::clicked, this, &TfrmMain::btnOrderClick);
+    connect(btnExchange, &QPushButton::clicked, this, &TfrmMain::btnExchangeClick);
+    connect(btnCustOrders, &QPushButton::clicked, this, &TfrmMain::btnCustOrdersClick);
+    connect(btnCustTransactions, &QPushButton::clicked, this, &TfrmMain::btnCustTransactionsClick);
+    connect(btnSurvey, &QPushButton::clicked, this, &TfrmMain::btnSurveyClick);
     connect(btnHelp, &QPushButton::clicked, this, &TfrmMain::btnHelpClick);
 }
 
@@ -481,6 +489,40 @@ void TfrmMain::FormShow()
         StopScreenSaverTimer();
     };
 
+    // The account screens: each hands a timeout back to the order tab.
+    const auto countdown = [this](auto *AScreen) {
+        AScreen->FAutoCancelCallbackProc = [this] {
+            ReturnToOrderTab();
+        };
+        AScreen->FAutoCancelStartProc = [this] {
+            StartAutoCancelTimer();
+        };
+        AScreen->FAutoCancelStopProc = [this] {
+            StopAutoCancelTimer();
+        };
+    };
+    FExchange = new TfrmExchange(this);
+    FExchange->hide();
+    tabExchange->layout()->addWidget(FExchange->MainLayout());
+    countdown(FExchange);
+    FExchange->FShowOverlayProc = [this] {
+        ShowOverlay();
+    };
+    FExchange->FHideOverlayProc = [this] {
+        HideOverlay();
+    };
+    FCustOrders = new TfrmCustomerOrders(this);
+    FCustOrders->hide();
+    tabCustOrders->layout()->addWidget(FCustOrders->MainLayout());
+    countdown(FCustOrders);
+    FCustOrders->FCustomerLogoutProc = [this] {
+        CustomerLogout();
+    };
+    FCustTransactions = new TfrmCustomerTransactions(this);
+    FCustTransactions->hide();
+    tabCustTransactions->layout()->addWidget(FCustTransactions->MainLayout());
+    countdown(FCustTransactions);
+
     if (frmCardRead) {
         frmCardRead->SetMainWindow(this);
         frmCardRead->SetAutoCancelStartProc([this] { StartAutoCancelTimer(); });
@@ -543,20 +585,22 @@ bool TfrmMain::LoadInfo()
         status = RESTSynchro->Request(QStringLiteral("info"), params, true);
     }
     btnExchange->setVisible(Config && Config->ExchangeEnabled());
-    // No exchange screen in this build: the button shows but stays disabled.
     return status == 200;
 }
 
-void TfrmMain::LoadSurvey()
+bool TfrmMain::LoadSurvey()
 {
     // Replaced only by a readable answer, so a failed reload keeps the questions held.
+    int status = 0;
     if (RESTSynchro) {
         TRESTParams params;
-        RESTSynchro->Reload(QStringLiteral("survey.questions"), params, [] { Survey->Init(); });
+        status =
+            RESTSynchro->Reload(QStringLiteral("survey.questions"), params, [] { Survey->Init(); });
     } else {
         Survey->Init();
     }
     LogDebug(QStringLiteral("frmMain.LoadSurvey (loaded count=%1)").arg(Survey->Count()));
+    return status == 200 || Survey->Count() > 0;
 }
 
 void TfrmMain::StartFoodBrowsing()
@@ -658,18 +702,27 @@ void TfrmMain::CardNumberReady(const QString &AText)
     if (RESTSynchro && RESTSynchro->ConnectError())
         return;
     const QString card = DecodeCardNumber(AText, Config ? Config->CardReaderType() : QString());
-    EnableTabButtons();
-    if (!OrderTabActive())
+    // The other tabs are open only to a logged-in customer: a card there changes nothing.
+    if (!OrderTabActive()) {
+        if (CustomerLoggedIn())
+            EnableTabButtons();
         return;
+    }
     StartAutoCancelTimer();
+    // The tab buttons open only once the card holder is known: a failed lookup must not leave
+    // them open with nobody logged in.
     if (FoodMenu->OrderedCount(QChar()) > 0) {
         if (card == Customer->Card() || (FOrder && FOrder->OrderSaving())) {
-            if (LoadCustomerData(card) && FOrder)
-                FOrder->CustomerAuthorised(Customer->Pid());
+            if (LoadCustomerData(card)) {
+                EnableTabButtons();
+                if (FOrder)
+                    FOrder->CustomerAuthorised(Customer->Pid());
+            }
         }
         return;
     }
     if (LoadCustomerData(card)) {
+        EnableTabButtons();
         ShowCustomerInfo();
         if (FOrder)
             FOrder->CustomerAuthorised(Customer->Pid());
@@ -708,8 +761,7 @@ void TfrmMain::EnableTabButtons()
 {
     for (QPushButton *b : TabButtons()) {
         b->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        // Only buttons whose screen exists can be used.
-        b->setEnabled(b == btnOrder);
+        b->setEnabled(true);
     }
 }
 
@@ -745,6 +797,70 @@ void TfrmMain::btnOrderClick()
         SelectTabButton(btnOrder);
     else
         StartFoodBrowsing();
+}
+
+void TfrmMain::OpenTab(QPushButton *AButton, QWidget *ATab, const std::function<void()> &AClear,
+                       const std::function<bool()> &ALoad)
+{
+    SelectTabButton(AButton);
+    DisableOtherTabButtons(AButton);
+    AClear();
+    TabControl->setCurrentWidget(ATab);
+    ProcessPendingMessages();
+    if (ALoad())
+        EnableTabButtons();
+    else
+        StartFoodBrowsing();
+}
+
+void TfrmMain::btnExchangeClick()
+{
+    LogDebug(QStringLiteral("frmMain.btnExchangeClick"));
+    if (!FExchange)
+        return;
+    OpenTab(
+        btnExchange, tabExchange, [this] { FExchange->ClearData(); },
+        [this] { return FExchange->LoadData(); });
+}
+
+void TfrmMain::btnCustOrdersClick()
+{
+    LogDebug(QStringLiteral("frmMain.btnCustOrdersClick"));
+    if (!FCustOrders)
+        return;
+    OpenTab(
+        btnCustOrders, tabCustOrders, [this] { FCustOrders->ClearData(); },
+        [this] { return FCustOrders->LoadData(); });
+}
+
+void TfrmMain::btnCustTransactionsClick()
+{
+    LogDebug(QStringLiteral("frmMain.btnCustTransactionsClick"));
+    if (!FCustTransactions)
+        return;
+    OpenTab(
+        btnCustTransactions, tabCustTransactions, [this] { FCustTransactions->ClearData(); },
+        [this] { return FCustTransactions->LoadData(true); });
+}
+
+void TfrmMain::btnSurveyClick()
+{
+    LogDebug(QStringLiteral("frmMain.btnSurveyClick"));
+    const bool wasRunning = IsAutoCancelRunning();
+    StopAutoCancelTimer();
+    const bool loaded = LoadSurvey();
+    auto *survey = new TfrmSurvey(this);
+    survey->FAutoCancelStartProc = [this] {
+        StartAutoCancelTimer();
+    };
+    survey->FAutoCancelStopProc = [this] {
+        StopAutoCancelTimer();
+    };
+    survey->ShowSurvey(loaded);
+    // A card may have changed the session behind the survey; a logged-in customer's
+    // countdown runs again in any case.
+    if (wasRunning || CustomerLoggedIn())
+        StartAutoCancelTimer();
 }
 
 void TfrmMain::btnHelpClick()
@@ -838,6 +954,10 @@ void TfrmMain::AutoCancelTimerTimer()
         frmHTMLView->AutoCancelTimeout();
         return;
     }
+    if (frmSurvey) {
+        frmSurvey->AutoCancelTimeout();
+        return;
+    }
     if (frmCanteenSelect) {
         frmCanteenSelect->AutoCancelTimeout();
         return;
@@ -846,8 +966,15 @@ void TfrmMain::AutoCancelTimerTimer()
         frmMealSelect->AutoCancelTimeout();
         return;
     }
-    if (OrderTabActive() && FOrder)
+    QWidget *tab = TabControl->currentWidget();
+    if (tab == tabOrder && FOrder)
         FOrder->AutoCancelTimeout();
+    else if (tab == tabExchange && FExchange)
+        FExchange->AutoCancelTimeout();
+    else if (tab == tabCustOrders && FCustOrders)
+        FCustOrders->AutoCancelTimeout();
+    else if (tab == tabCustTransactions && FCustTransactions)
+        FCustTransactions->AutoCancelTimeout();
 }
 
 bool TfrmMain::CustomerLoggedIn() const

@@ -14,6 +14,9 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class TfrmCustomerOrders;
+class TfrmCustomerTransactions;
+class TfrmExchange;
 class TfrmOrder;
 class TTapGuard;
 
@@ -57,6 +60,9 @@ public:
     static int TimerIntervalMs(qint64 ASeconds);
 
     TfrmOrder *frmOrder() const { return FOrder; }
+    TfrmExchange *frmExchange() const { return FExchange; }
+    TfrmCustomerOrders *frmCustomerOrders() const { return FCustOrders; }
+    TfrmCustomerTransactions *frmCustomerTransactions() const { return FCustTransactions; }
     bool IsClosing() const { return FIsClosing; }
 
     // Timers, visible for tests and the operator screen.
@@ -107,7 +113,8 @@ private:
     void PlaceNotice();
     void StartApp();
     bool LoadInfo();
-    void LoadSurvey();
+    // True when there are questions to show: loaded now, or held from before.
+    bool LoadSurvey();
     void ShowCustomerInfo();
     void HideCustomerInfo();
     void SelectTabButton(QPushButton *AButton);
@@ -138,7 +145,14 @@ private:
     void RestPingTimerTimer();
 
     void btnOrderClick();
+    void btnExchangeClick();
+    void btnCustOrdersClick();
+    void btnCustTransactionsClick();
+    void btnSurveyClick();
     void btnHelpClick();
+    // Shows a tab screen with its data; back to food browsing when it cannot load.
+    void OpenTab(QPushButton *AButton, QWidget *ATab, const std::function<void()> &AClear,
+                 const std::function<bool()> &ALoad);
 
     bool OrderTabActive() const;
 
@@ -146,6 +160,9 @@ private:
     bool FShown = false;
     bool FClosed = false;
     TfrmOrder *FOrder = nullptr;
+    TfrmExchange *FExchange = nullptr;
+    TfrmCustomerOrders *FCustOrders = nullptr;
+    TfrmCustomerTransactions *FCustTransactions = nullptr;
     TTapGuard *FTapGuard = nullptr;
     QObject *FSessionWatch = nullptr;
     QWidget *FTopBar = nullptr;

@@ -86,6 +86,38 @@ const QString OrderOutcomeUnknown =
     QStringLiteral("Nepodarilo sa overiť, či bola Vaša objednávka prijatá. Skontrolujte si ju, "
                    "prosím, v časti Moje objednávky.");
 
+// Customer orders screen
+const QString CustOrdersCaption = QStringLiteral("Prehľad otvorených objednávok");
+const QString CustOrdersBtnStorno = QStringLiteral("Stornovať\r\nobjednávku");
+const QString CustOrdersBtnExchangeOn = QStringLiteral("Vložiť\r\ndo burzy");
+const QString CustOrdersBtnExchangeOff = QStringLiteral("Odobrať\r\nz burzy");
+const QString CustOrdersColDate = QStringLiteral("Dátum");
+const QString CustOrdersColDay = QStringLiteral("Deň");
+const QString CustOrdersColCanteen = QStringLiteral("Jedáleň");
+const QString CustOrdersColMeal = QStringLiteral("Druh");
+const QString CustOrdersColDelivered = QStringLiteral("Vydané");
+const QString CustOrdersColStorno = QStringLiteral("Stornované");
+const QString CustOrdersColExchange = QStringLiteral("V burze");
+const QString CustOrdersColPrice = QStringLiteral("Cena");
+const QString CustOrdersYes = QStringLiteral("Áno");
+const QString CustOrdersStornoQuestion = QStringLiteral("Stornovať označenú objednávku?");
+const QString CustOrdersStornoDone = QStringLiteral("Objednávka bola stornovaná.");
+const QString CustOrdersExchangeOnQuestion = QStringLiteral("Vložiť objednávku do burzy?");
+const QString CustOrdersExchangeOffQuestion = QStringLiteral("Odobrať objednávku z burzy?");
+
+// Exchange screen
+const QString ExchangeCaption = QStringLiteral("Burza jedál");
+const QString ExchangeBtnOrder = QStringLiteral("Objednať");
+const QString ExchangeColMainDish = QStringLiteral("Hlavné jedlo");
+const QString ExchangeColOtherDishes = QStringLiteral("Ostatné jedlá");
+const QString ExchangeColCustomer = QStringLiteral("Vložil do burzy (Os. číslo)");
+const QString ExchangeColPriceOrig = QStringLiteral("Pôv. cena");
+const QString ExchangeColPriceNew = QStringLiteral("Cena");
+const QString ExchangeNoOffers = QStringLiteral("Pre tento výdaj nie je žiadne jedlo v burze.");
+const QString ExchangeOrderQuestion = QStringLiteral("Objednať zvolené jedlo z burzy?");
+const QString ExchangeThankYou =
+    QStringLiteral("Ďakujeme za Vašu objednávku a prajeme dobrú chuť.");
+
 // Dish tile, meal and canteen selection, document viewer
 const QString DetailMainDish = QStringLiteral("Hlavné jedlo");
 const QString DetailFurtherDishes = QStringLiteral("Ďalšie jedlá a prílohy");
@@ -96,5 +128,35 @@ const QString BtnClose = QStringLiteral("Zatvoriť");
 const QString MealSelectCaption = QStringLiteral("Výber jedálneho lístka");
 const QString CanteenSelectCaption = QStringLiteral("Výber jedálne");
 const QString FileNotFound = QStringLiteral("Súbor neexistuje (%1).");
+
+// Survey
+const QString SurveyCaption = QStringLiteral("Anketa");
+const QString SurveyBtnVote = QStringLiteral("Hlasovať");
+const QString SurveyNoQuestions = QStringLiteral("Nie sú definované žiadne anketové otázky.");
+const QString SurveyAnsweredCount = QStringLiteral("Zodpovedané otázky: %1 z %2");
+const QString SurveyNoAnswer = QStringLiteral("Nie je zodpovedaná žiadna otázka.");
+const QString SurveyNotAllAnswered = QStringLiteral(
+    "Neboli zodpovedané všetky otázky.\r\nPrajete si napriek tomu odoslať odpovede?");
+const QString SurveySent = QStringLiteral("Vaše odpovede boli odoslané. Ďakujeme.");
+const QString SurveySendError = QStringLiteral("Chyba pri odosielaní údajov.");
+const QString SurveyNotSent =
+    QStringLiteral("Zodpovedané otázky ešte neboli odoslané.\r\nPrajete si pokračovať v ankete?");
+
+// Transactions screen
+const QString TransCaption = QStringLiteral("Prehľad transakcií\r\nza %1 %2");
+const QString TransOpeningBalance = QStringLiteral("Počiatočný stav");
+const QString TransCredits = QStringLiteral("Doplnenie účtu");
+const QString TransPayments = QStringLiteral("Platby");
+const QString TransClosingBalance = QStringLiteral("Aktuálny stav");
+const QString TransBtnPrevInterval = QStringLiteral("Predchádzajúce\r\nobdobie");
+const QString TransBtnNextInterval = QStringLiteral("Nasledujúce\r\nobdobie");
+const QString TransColDate = QStringLiteral("Dátum");
+const QString TransColDay = QStringLiteral("Deň");
+const QString TransColTime = QStringLiteral("Čas");
+const QString TransColKind = QStringLiteral("Druh transakcie");
+const QString TransColCanteen = QStringLiteral("Jedáleň");
+const QString TransColPrice = QStringLiteral("Cena");
+const QString TransColStorno = QStringLiteral("Stornované");
+const QString TransStornoYes = QStringLiteral("Áno");
 
 } // namespace Texts

@@ -80,6 +80,37 @@ extern const QString OrderOutcomeUnknown;
 extern const QString DetailMainDish;
 extern const QString DetailFurtherDishes;
 
+// Customer orders screen: caption, buttons, grid columns, questions and notices
+extern const QString CustOrdersCaption;
+extern const QString CustOrdersBtnStorno;
+extern const QString CustOrdersBtnExchangeOn;
+extern const QString CustOrdersBtnExchangeOff;
+extern const QString CustOrdersColDate;
+extern const QString CustOrdersColDay;
+extern const QString CustOrdersColCanteen;
+extern const QString CustOrdersColMeal;
+extern const QString CustOrdersColDelivered;
+extern const QString CustOrdersColStorno;
+extern const QString CustOrdersColExchange;
+extern const QString CustOrdersColPrice;
+extern const QString CustOrdersYes; // a set flag in the grid
+extern const QString CustOrdersStornoQuestion;
+extern const QString CustOrdersStornoDone;
+extern const QString CustOrdersExchangeOnQuestion;
+extern const QString CustOrdersExchangeOffQuestion;
+
+// Exchange screen: caption, button, grid columns, questions and notices
+extern const QString ExchangeCaption;
+extern const QString ExchangeBtnOrder;
+extern const QString ExchangeColMainDish;
+extern const QString ExchangeColOtherDishes;
+extern const QString ExchangeColCustomer;
+extern const QString ExchangeColPriceOrig;
+extern const QString ExchangeColPriceNew;
+extern const QString ExchangeNoOffers;
+extern const QString ExchangeOrderQuestion;
+extern const QString ExchangeThankYou;
+
 // Dish tile, meal and canteen selection, document viewer
 extern const QString TileAllergens;   // followed by the allergen list
 extern const QString TileRemainsUnit; // after the number of portions left
@@ -87,5 +118,33 @@ extern const QString BtnClose;
 extern const QString MealSelectCaption;
 extern const QString CanteenSelectCaption;
 extern const QString FileNotFound; // %1 = the file name without its folder
+
+// Survey
+extern const QString SurveyCaption;
+extern const QString SurveyBtnVote;
+extern const QString SurveyNoQuestions;
+extern const QString SurveyAnsweredCount; // %1 = answered questions, %2 = all questions
+extern const QString SurveyNoAnswer;
+extern const QString SurveyNotAllAnswered;
+extern const QString SurveySent;
+extern const QString SurveySendError;
+extern const QString SurveyNotSent;
+
+// Transactions screen: caption, balances, month buttons and grid columns
+extern const QString TransCaption; // %1 = the month's name, %2 = the year
+extern const QString TransOpeningBalance;
+extern const QString TransCredits;
+extern const QString TransPayments;
+extern const QString TransClosingBalance;
+extern const QString TransBtnPrevInterval;
+extern const QString TransBtnNextInterval;
+extern const QString TransColDate;
+extern const QString TransColDay;
+extern const QString TransColTime;
+extern const QString TransColKind;
+extern const QString TransColCanteen;
+extern const QString TransColPrice;
+extern const QString TransColStorno;
+extern const QString TransStornoYes;
 
 } // namespace Texts

@@ -69,14 +69,15 @@ TKioskGrid::TKioskGrid(QWidget *AParent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(true);
     QFont cells = font();
-    cells.setPixelSize(16);
+    cells.setPixelSize(14);
     setFont(cells);
     QFont header = cells;
     header.setBold(true);
     horizontalHeader()->setFont(header);
     QScroller::grabGesture(viewport(), QScroller::TouchGesture);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { emit SelChanged(); });
+    // A tap makes the row current before it selects it: the change is told once it is selected.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { NotifySelChanged(); });
     connect(this, &QAbstractItemView::clicked, this, [this] { emit Tapped(); });
 }
 
@@ -117,12 +118,19 @@ bool TKioskGrid::ColumnVisible(const QString &AName) const
 
 void TKioskGrid::SetRowCount(int ACount)
 {
-    const int before = Selected();
     FRowCount = qMax(0, ACount);
     FModel->Reset();
     // A reset drops the selection without a word: say it when there was one.
-    if (before >= 0)
-        emit SelChanged();
+    NotifySelChanged();
+}
+
+void TKioskGrid::NotifySelChanged()
+{
+    const int row = Selected();
+    if (row == FNotifiedRow)
+        return;
+    FNotifiedRow = row;
+    emit SelChanged();
 }
 
 int TKioskGrid::Selected() const
@@ -137,7 +145,7 @@ void TKioskGrid::SetSelected(int ARow)
     if (ARow < 0 || ARow >= FRowCount) {
         if (Selected() >= 0) {
             selectionModel()->clear();
-            emit SelChanged();
+            NotifySelChanged();
         }
         return;
     }

@@ -52,8 +52,12 @@ signals:
     void Tapped();
 
 private:
+    // Emits SelChanged when the selected row differs from the one last told.
+    void NotifySelChanged();
+
     class TModel;
     TModel *FModel = nullptr;
     QList<TColumn> FColumns;
     int FRowCount = 0;
+    int FNotifiedRow = -1;
 };

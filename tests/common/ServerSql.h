@@ -16,6 +16,9 @@ inline QString ServerSql(const QString &AConnection, const QString &ADbPath, con
     QSqlDatabase db = QSqlDatabase::contains(AConnection)
                           ? QSqlDatabase::database(AConnection)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), AConnection);
+    // A server started afresh has a database of its own.
+    if (db.isOpen() && db.databaseName() != ADbPath)
+        db.close();
     db.setDatabaseName(ADbPath);
     if (!db.isOpen() && !db.open())
         return QStringLiteral("!error");

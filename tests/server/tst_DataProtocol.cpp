@@ -119,7 +119,9 @@ void tst_DataProtocol::info()
     QCOMPARE(Send(QStringLiteral("info")), 200);
     QVERIFY(!Info->ApiVersion().isEmpty());
     const QDateTime serverTime = DateUtil::ToQDateTime(Info->ServerDateTime());
-    QVERIFY2(qAbs(serverTime.secsTo(QDateTime::currentDateTime())) < 120,
+    // The test server's day starts at ten when it starts and runs on from there.
+    const QDateTime ten(QDate::currentDate(), QTime(10, 0));
+    QVERIFY2(ten.secsTo(serverTime) >= 0 && ten.secsTo(serverTime) < 600,
              qPrintable(serverTime.toString()));
     QVERIFY(FConfig->ExchangeEnabled());
     QCOMPARE(FFailures, 0);

@@ -10,7 +10,6 @@
 #include "core/LogUtils.h"
 #include "model/CustomerClass.h"
 #include "model/FoodClasses.h"
-#include "ui/FoodImageControl.h"
 #include "model/InfoClass.h"
 #include "screens/CanteenSelectForm.h"
 #include "screens/MealSelectForm.h"
@@ -18,6 +17,7 @@
 #include "server/RESTSynchroModule.h"
 #include "texts/Texts.h"
 #include "ui/DataModule.h"
+#include "ui/FoodImageControl.h"
 #include "ui/HTMLViewForm.h"
 #include "ui/MsgDlgForm.h"
 
