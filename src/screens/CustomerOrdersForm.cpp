@@ -10,6 +10,7 @@
 #include "ui/KioskGrid.h"
 #include "ui/MsgDlgForm.h"
 #include "ui/OrderDetail.h"
+#include "ui/ScreenParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,36 +18,11 @@
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
+using namespace ScreenParts;
+
 namespace {
 
 constexpr int StripHeight = 70;
-// The shared image list entry a button shows, for the style file and tests.
-const char *const ImageIndexProperty = "imageIndex";
-
-// The design's font sizes are device-independent pixels at 1024 x 768, not typographic points.
-QFont BoldFont(int ASize)
-{
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(ASize);
-    return font;
-}
-
-QPushButton *NewButton(QWidget *AParent, const QString &AName, const QString &AText,
-                       int AImageIndex)
-{
-    auto *button = new QPushButton(AText, AParent);
-    button->setObjectName(AName);
-    button->setFont(BoldFont(14));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedSize(185, 60);
-    button->setProperty(ImageIndexProperty, AImageIndex);
-    if (Data) {
-        button->setIcon(Data->Icon(AImageIndex));
-        button->setIconSize(Data->ImageSize(AImageIndex));
-    }
-    return button;
-}
 
 QString FlagText(bool AValue)
 {
@@ -70,30 +46,20 @@ TfrmCustomerOrders::TfrmCustomerOrders(QWidget *AMainWindow)
 
 void TfrmCustomerOrders::BuildLayout()
 {
-    auto *own = new QVBoxLayout(this);
-    own->setContentsMargins(0, 0, 0, 0);
-    FMainLayout = new QWidget(this);
-    FMainLayout->setObjectName(QStringLiteral("MainLayout"));
-    own->addWidget(FMainLayout);
+    FMainLayout = NewMainLayout(this);
+    auto *main = NewColumn(FMainLayout);
 
-    auto *main = new QVBoxLayout(FMainLayout);
-    main->setContentsMargins(0, 0, 0, 0);
-    main->setSpacing(0);
-
-    TopLayout = new QWidget(FMainLayout);
-    TopLayout->setObjectName(QStringLiteral("TopLayout"));
-    TopLayout->setFixedHeight(StripHeight);
-    auto *top = new QHBoxLayout(TopLayout);
+    TopLayout = NewStrip(FMainLayout, QStringLiteral("TopLayout"), StripHeight);
+    auto *top = NewRow(TopLayout);
     top->setContentsMargins(10, 0, 5, 0);
     top->setSpacing(5);
-    lblCaption = new QLabel(Texts::CustOrdersCaption, TopLayout);
-    lblCaption->setObjectName(QStringLiteral("lblCaption"));
-    lblCaption->setFont(BoldFont(20));
-    lblCaption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    btnStorno = NewButton(TopLayout, QStringLiteral("btnStorno"), Texts::CustOrdersBtnStorno,
-                          TData::imgCancelOrder);
-    btnExchange = NewButton(TopLayout, QStringLiteral("btnExchange"),
-                            Texts::CustOrdersBtnExchangeOn, TData::imgInsertBurza);
+    lblCaption =
+        NewLabel(TopLayout, QStringLiteral("lblCaption"), 20, Qt::AlignLeft | Qt::AlignVCenter);
+    lblCaption->setText(Texts::CustOrdersCaption);
+    btnStorno = NewActionButton(TopLayout, QStringLiteral("btnStorno"), Texts::CustOrdersBtnStorno,
+                                TData::imgCancelOrder);
+    btnExchange = NewActionButton(TopLayout, QStringLiteral("btnExchange"),
+                                  Texts::CustOrdersBtnExchangeOn, TData::imgInsertBurza);
     top->addWidget(lblCaption, 1);
     top->addWidget(btnStorno);
     top->addWidget(btnExchange);

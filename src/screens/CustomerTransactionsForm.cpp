@@ -7,6 +7,7 @@
 #include "texts/Texts.h"
 #include "ui/DataModule.h"
 #include "ui/KioskGrid.h"
+#include "ui/ScreenParts.h"
 
 #include <QDate>
 #include <QGridLayout>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+using namespace ScreenParts;
 
 namespace {
 
@@ -32,39 +35,13 @@ QString Lines(const QString &AText)
     return text;
 }
 
-// The design's font sizes are device-independent pixels at 1024 x 768, not typographic points.
-QFont PixelFont(int ASize, bool ABold)
+// A label of a fixed width in the pixel font of ASize.
+QLabel *NewFixedLabel(QWidget *AParent, const QString &AName, int AWidth, int ASize, bool ABold,
+                      Qt::Alignment AAlign)
 {
-    QFont font;
-    font.setPixelSize(ASize);
-    font.setBold(ABold);
-    return font;
-}
-
-QLabel *NewLabel(QWidget *AParent, const QString &AName, int AWidth, int ASize, bool ABold,
-                 Qt::Alignment AAlign)
-{
-    auto *label = new QLabel(AParent);
-    label->setObjectName(AName);
-    label->setFont(PixelFont(ASize, ABold));
-    label->setAlignment(AAlign);
+    QLabel *label = NewLabel(AParent, AName, ASize, AAlign, ABold);
     label->setFixedWidth(AWidth);
     return label;
-}
-
-QPushButton *NewButton(QWidget *AParent, const QString &AName, const QString &AText, int AImage)
-{
-    auto *button = new QPushButton(Lines(AText), AParent);
-    button->setObjectName(AName);
-    button->setFont(PixelFont(14, true));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedSize(185, 60);
-    button->setProperty("imageIndex", AImage);
-    if (Data) {
-        button->setIcon(Data->Icon(AImage));
-        button->setIconSize(Data->ImageSize(AImage));
-    }
-    return button;
 }
 
 } // namespace
@@ -82,25 +59,14 @@ TfrmCustomerTransactions::TfrmCustomerTransactions(QWidget *AMainWindow)
 
 void TfrmCustomerTransactions::BuildLayout()
 {
-    auto *own = new QVBoxLayout(this);
-    own->setContentsMargins(0, 0, 0, 0);
-    FMainLayout = new QWidget(this);
-    FMainLayout->setObjectName(QStringLiteral("MainLayout"));
-    own->addWidget(FMainLayout);
+    FMainLayout = NewMainLayout(this);
+    auto *main = NewColumn(FMainLayout);
 
-    auto *main = new QVBoxLayout(FMainLayout);
-    main->setContentsMargins(0, 0, 0, 0);
-    main->setSpacing(0);
+    TopLayout = NewStrip(FMainLayout, QStringLiteral("TopLayout"), TopStripHeight);
+    auto *top = NewRow(TopLayout);
 
-    TopLayout = new QWidget(FMainLayout);
-    TopLayout->setObjectName(QStringLiteral("TopLayout"));
-    TopLayout->setFixedHeight(TopStripHeight);
-    auto *top = new QHBoxLayout(TopLayout);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
-
-    lblCaption = NewLabel(TopLayout, QStringLiteral("lblCaption"), 215, 20, true,
-                          Qt::AlignLeft | Qt::AlignVCenter);
+    lblCaption = NewFixedLabel(TopLayout, QStringLiteral("lblCaption"), 215, 20, true,
+                               Qt::AlignLeft | Qt::AlignVCenter);
     lblCaption->setContentsMargins(GridMargin, 0, 0, 0);
     top->addWidget(lblCaption);
 
@@ -129,10 +95,10 @@ void TfrmCustomerTransactions::BuildLayout()
     int row = 0;
     for (const auto &line : rows) {
         const QString name = QString::fromLatin1(line.Name);
-        *line.Caption = NewLabel(balances, name, 150, line.Size, false, captionAlign);
+        *line.Caption = NewFixedLabel(balances, name, 150, line.Size, false, captionAlign);
         (*line.Caption)->setText(line.Text);
-        *line.Value =
-            NewLabel(balances, name + QStringLiteral("Value"), 120, line.Size, false, valueAlign);
+        *line.Value = NewFixedLabel(balances, name + QStringLiteral("Value"), 120, line.Size, false,
+                                    valueAlign);
         grid->addWidget(*line.Caption, row, 0);
         grid->addWidget(*line.Value, row, 1);
         ++row;
@@ -140,10 +106,10 @@ void TfrmCustomerTransactions::BuildLayout()
     top->addWidget(balances);
     top->addStretch(1);
 
-    btnPrevInterval = NewButton(TopLayout, QStringLiteral("btnPrevInterval"),
-                                Texts::TransBtnPrevInterval, TData::imgArrowLeft);
-    btnNextInterval = NewButton(TopLayout, QStringLiteral("btnNextInterval"),
-                                Texts::TransBtnNextInterval, TData::imgArrorRight);
+    btnPrevInterval = NewActionButton(TopLayout, QStringLiteral("btnPrevInterval"),
+                                      Lines(Texts::TransBtnPrevInterval), TData::imgArrowLeft);
+    btnNextInterval = NewActionButton(TopLayout, QStringLiteral("btnNextInterval"),
+                                      Lines(Texts::TransBtnNextInterval), TData::imgArrorRight);
     // The arrow points away from the text, to the side it moves to.
     btnNextInterval->setLayoutDirection(Qt::RightToLeft);
     top->addWidget(btnPrevInterval, 0, Qt::AlignVCenter);

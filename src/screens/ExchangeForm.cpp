@@ -4,14 +4,14 @@
 #include "model/CustomerClass.h"
 #include "model/FoodClasses.h"
 #include "model/InfoClass.h"
-#include "screens/CanteenSelectForm.h"
-#include "screens/MealSelectForm.h"
+#include "screens/SelectDialogs.h"
 #include "server/RESTSynchroModule.h"
 #include "texts/Texts.h"
 #include "ui/DataModule.h"
 #include "ui/KioskGrid.h"
 #include "ui/MsgDlgForm.h"
 #include "ui/OrderDetail.h"
+#include "ui/ScreenParts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,37 +20,12 @@
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
+using namespace ScreenParts;
+
 namespace {
 
 constexpr int StripHeight = 70;
 constexpr int MealButtonWidth = 135;
-// The shared image list entry a button shows, for the style file and tests.
-const char *const ImageIndexProperty = "imageIndex";
-
-// The design's font sizes are device-independent pixels at 1024 x 768, not typographic points.
-QFont BoldFont(int ASize)
-{
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(ASize);
-    return font;
-}
-
-QPushButton *NewButton(QWidget *AParent, const QString &AName, int AWidth, int AImageIndex)
-{
-    auto *button = new QPushButton(AParent);
-    button->setObjectName(AName);
-    button->setFont(BoldFont(14));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedWidth(AWidth);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    button->setProperty(ImageIndexProperty, AImageIndex);
-    if (Data) {
-        button->setIcon(Data->Icon(AImageIndex));
-        button->setIconSize(Data->ImageSize(AImageIndex));
-    }
-    return button;
-}
 
 // The name of the offer's first dish of category ACategory, empty when it has none.
 QString DishName(const TOrderItem *AOrder, QChar ACategory)
@@ -71,36 +46,25 @@ TfrmExchange::TfrmExchange(QWidget *AMainWindow)
 
 void TfrmExchange::BuildLayout()
 {
-    auto *own = new QVBoxLayout(this);
-    own->setContentsMargins(0, 0, 0, 0);
-    FMainLayout = new QWidget(this);
-    FMainLayout->setObjectName(QStringLiteral("MainLayout"));
-    own->addWidget(FMainLayout);
+    FMainLayout = NewMainLayout(this);
+    auto *main = NewColumn(FMainLayout);
 
-    auto *main = new QVBoxLayout(FMainLayout);
-    main->setContentsMargins(0, 0, 0, 0);
-    main->setSpacing(0);
-
-    TopLayout = new QWidget(FMainLayout);
-    TopLayout->setObjectName(QStringLiteral("TopLayout"));
-    TopLayout->setFixedHeight(StripHeight);
-    auto *top = new QHBoxLayout(TopLayout);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
-    btnCanteen = NewButton(TopLayout, QStringLiteral("btnCanteen"), 200, TData::imgMenuJedalne);
-    lblCaption = new QLabel(Texts::ExchangeCaption, TopLayout);
-    lblCaption->setObjectName(QStringLiteral("lblCaption"));
-    lblCaption->setFont(BoldFont(20));
-    lblCaption->setAlignment(Qt::AlignCenter);
-    btnPrevMeal =
-        NewButton(TopLayout, QStringLiteral("btnPrevMeal"), MealButtonWidth, TData::imgArrowLeft);
-    btnCurrMeal =
-        NewButton(TopLayout, QStringLiteral("btnCurrMeal"), MealButtonWidth, TData::imgCalendar);
-    btnCurrMeal->setFont(BoldFont(16));
-    btnNextMeal =
-        NewButton(TopLayout, QStringLiteral("btnNextMeal"), MealButtonWidth, TData::imgArrorRight);
+    TopLayout = NewStrip(FMainLayout, QStringLiteral("TopLayout"), StripHeight);
+    auto *top = NewRow(TopLayout);
+    btnCanteen =
+        NewStripButton(TopLayout, QStringLiteral("btnCanteen"), 200, TData::imgMenuJedalne);
+    lblCaption = NewLabel(TopLayout, QStringLiteral("lblCaption"), 20, Qt::AlignCenter);
+    lblCaption->setText(Texts::ExchangeCaption);
+    btnPrevMeal = NewStripButton(TopLayout, QStringLiteral("btnPrevMeal"), MealButtonWidth,
+                                 TData::imgArrowLeft);
+    btnCurrMeal = NewStripButton(TopLayout, QStringLiteral("btnCurrMeal"), MealButtonWidth,
+                                 TData::imgCalendar);
+    btnCurrMeal->setFont(PixelFont(16));
+    btnNextMeal = NewStripButton(TopLayout, QStringLiteral("btnNextMeal"), MealButtonWidth,
+                                 TData::imgArrorRight);
     btnNextMeal->setLayoutDirection(Qt::RightToLeft);
-    btnOrder = NewButton(TopLayout, QStringLiteral("btnOrder"), MealButtonWidth, TData::imgOrder);
+    btnOrder =
+        NewStripButton(TopLayout, QStringLiteral("btnOrder"), MealButtonWidth, TData::imgOrder);
     btnOrder->setText(Texts::ExchangeBtnOrder);
     top->addWidget(btnCanteen);
     top->addWidget(lblCaption, 1);
@@ -132,10 +96,7 @@ void TfrmExchange::BuildLayout()
         return CellValue(ACol, ARow);
     };
     gridBoxLayout->addWidget(Grid);
-    lblInfo = new QLabel(gridLayout);
-    lblInfo->setObjectName(QStringLiteral("lblInfo"));
-    lblInfo->setFont(BoldFont(20));
-    lblInfo->setAlignment(Qt::AlignCenter);
+    lblInfo = NewLabel(gridLayout, QStringLiteral("lblInfo"), 20, Qt::AlignCenter);
     lblInfo->setWordWrap(true);
     lblInfo->setContentsMargins(50, 40, 50, 40);
     lblInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -267,19 +228,9 @@ void TfrmExchange::LoadMeals(const QString &ACanteenCode, bool AResetActiveMealI
     } else {
         LogDebug(QStringLiteral("!!frmExchange.LoadMeals: no data module"));
     }
-    if (Meals->Count() == 0) {
+    if (!ActivateMealPeriod(FActiveMealIndex)) {
         NoFoodAvailable();
         return;
-    }
-    if (Meals->ValidIndex(FActiveMealIndex)) {
-        Meals->SetActiveIndex(FActiveMealIndex);
-    } else {
-        int index = -1;
-        if (!Meals->NextOpenMealIndex(index)) {
-            NoFoodAvailable();
-            return;
-        }
-        Meals->SetActiveIndex(index);
     }
     SetMealButtonsText();
 }
@@ -322,31 +273,13 @@ void TfrmExchange::NoFoodAvailable()
 
 void TfrmExchange::SetMealButtonsText()
 {
-    if (!Meals || Meals->Count() == 0) {
-        btnPrevMeal->setText(QString());
-        btnCurrMeal->setText(QString());
-        btnNextMeal->setText(QString());
-    } else {
-        const int active = Meals->ActiveIndex();
-        int prev = active;
-        int next = active;
-        btnPrevMeal->setText(active > 0 && Meals->PrevMealIndex(prev)
-                                 ? Meals->Items(prev)->DescriptionShort()
-                                 : QString());
-        btnNextMeal->setText(active < Meals->Count() - 1 && Meals->NextMealIndex(next)
-                                 ? Meals->Items(next)->DescriptionShort()
-                                 : QString());
-        if (active < 0)
-            btnCurrMeal->setText(QString());
-    }
-    SetMealButtonsVisible();
+    // The exchange steps through every period it lists.
+    ScreenParts::SetMealButtonsText(btnPrevMeal, btnCurrMeal, btnNextMeal, TMealSteps::AllPeriods);
 }
 
 void TfrmExchange::SetMealButtonsVisible()
 {
-    btnPrevMeal->setVisible(!btnPrevMeal->text().isEmpty());
-    btnCurrMeal->setVisible(!btnCurrMeal->text().isEmpty());
-    btnNextMeal->setVisible(!btnNextMeal->text().isEmpty());
+    ScreenParts::SetMealButtonsVisible(btnPrevMeal, btnCurrMeal, btnNextMeal);
 }
 
 void TfrmExchange::UpdateButtons()
@@ -389,16 +322,6 @@ void TfrmExchange::StepMeal(bool AForward)
     SetMealButtonsText();
 }
 
-void TfrmExchange::LendCountdown(TKioskDialog *ADialog)
-{
-    ADialog->FAutoCancelStartProc = [this] {
-        AutoCancelStart();
-    };
-    ADialog->FAutoCancelStopProc = [this] {
-        AutoCancelStop();
-    };
-}
-
 void TfrmExchange::btnCurrMealClick()
 {
     LogDebug(QStringLiteral("frmExchange.btnCurrMealClick (") + btnCurrMeal->text() +
@@ -408,10 +331,7 @@ void TfrmExchange::btnCurrMealClick()
     AutoCancelStop();
     LoadMeals(Canteens->ActiveCode(), false);
     int mealIndex = Meals->ActiveIndex();
-    auto *dialog = new TfrmMealSelect(window());
-    frmMealSelect = dialog;
-    LendCountdown(dialog);
-    if (dialog->SelectMeal(mealIndex)) {
+    if (SelectDialogs::AskMealPeriod(this, mealIndex)) {
         Meals->SetActiveIndex(mealIndex);
         FActiveMealIndex = mealIndex;
         LoadExchange(mealIndex);
@@ -427,12 +347,7 @@ void TfrmExchange::btnCanteenClick()
     if (!Canteens || Canteens->Count() == 0)
         return;
     int canteenIndex = Canteens->ActiveIndex();
-    auto *dialog = new TfrmCanteenSelect(window());
-    frmCanteenSelect = dialog;
-    LendCountdown(dialog);
-    dialog->FShowOverlayProc = FShowOverlayProc;
-    dialog->FHideOverlayProc = FHideOverlayProc;
-    if (dialog->SelectCanteen(canteenIndex) &&
+    if (SelectDialogs::AskCanteen(this, canteenIndex) &&
         (canteenIndex != Canteens->ActiveIndex() || !FoodMenu || FoodMenu->Count() == 0)) {
         Canteens->SetActiveIndex(canteenIndex);
         LogDebug(QStringLiteral("Set active canteen (frmExchange.btnCanteenClick): ") +

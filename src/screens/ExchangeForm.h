@@ -7,7 +7,6 @@
 
 class QLabel;
 class QPushButton;
-class TKioskDialog;
 class TKioskGrid;
 class TOrderDetail;
 class TOrderItem;
@@ -88,8 +87,6 @@ private:
     TOrderItem *SelectedOrder() const;
     // Moves to the previous or next meal period and loads its offers.
     void StepMeal(bool AForward);
-    // ADialog, while in front, drives this screen's inactivity countdown.
-    void LendCountdown(TKioskDialog *ADialog);
     bool CustomerLoggedIn() const;
 
     QWidget *FMainLayout = nullptr;

@@ -6,14 +6,14 @@
 #include "model/CustomerClass.h"
 #include "model/FoodClasses.h"
 #include "model/InfoClass.h"
-#include "screens/CanteenSelectForm.h"
-#include "screens/MealSelectForm.h"
+#include "screens/SelectDialogs.h"
 #include "server/RESTSynchroModule.h"
 #include "texts/Texts.h"
 #include "ui/DataModule.h"
 #include "ui/ElideLabel.h"
 #include "ui/HTMLViewForm.h"
 #include "ui/MsgDlgForm.h"
+#include "ui/ScreenParts.h"
 #include "ui/TapGuard.h"
 
 #include <QApplication>
@@ -39,6 +39,8 @@
 #include <cmath>
 #include <utility>
 
+using namespace ScreenParts;
+
 namespace {
 
 constexpr int DefaultPickWaitMs = 200;
@@ -50,43 +52,8 @@ constexpr int StripHeight = 70;
 constexpr int InfoStripHeight = 45;
 // Marks widgets of the dish grid that wait for their deferred deletion.
 const char *const DiscardedProperty = "pwDiscarded";
-// The shared image list entry a button or image shows, for the style file and tests.
+// The shared image list entry the category image shows, for the style file and tests.
 const char *const ImageIndexProperty = "imageIndex";
-
-// The design's font sizes are device-independent pixels at 1024 x 768, not typographic points.
-QFont BoldFont(int ASize)
-{
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(ASize);
-    return font;
-}
-
-QLabel *NewLabel(QWidget *AParent, const QString &AName, int ASize, Qt::Alignment AAlign)
-{
-    auto *label = new QLabel(AParent);
-    label->setObjectName(AName);
-    label->setFont(BoldFont(ASize));
-    label->setAlignment(AAlign);
-    return label;
-}
-
-QPushButton *NewButton(QWidget *AParent, const QString &AName, int AWidth)
-{
-    auto *button = new QPushButton(AParent);
-    button->setObjectName(AName);
-    button->setFont(BoldFont(14));
-    button->setFocusPolicy(Qt::NoFocus);
-    if (AWidth > 0)
-        button->setFixedWidth(AWidth);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    return button;
-}
-
-bool ValidIndex(int AIndex, int ACount)
-{
-    return AIndex >= 0 && AIndex < ACount;
-}
 
 } // namespace
 
@@ -116,24 +83,13 @@ TfrmOrder::~TfrmOrder()
 
 void TfrmOrder::BuildLayout()
 {
-    auto *own = new QVBoxLayout(this);
-    own->setContentsMargins(0, 0, 0, 0);
-    FMainLayout = new QWidget(this);
-    FMainLayout->setObjectName(QStringLiteral("MainLayout"));
-    own->addWidget(FMainLayout);
-
-    auto *main = new QVBoxLayout(FMainLayout);
-    main->setContentsMargins(0, 0, 0, 0);
-    main->setSpacing(0);
+    FMainLayout = NewMainLayout(this);
+    auto *main = NewColumn(FMainLayout);
 
     // Top strip: canteen, limits and total, meal period navigation.
-    TopLayout = new QWidget(FMainLayout);
-    TopLayout->setObjectName(QStringLiteral("TopLayout"));
-    TopLayout->setFixedHeight(StripHeight);
-    auto *top = new QHBoxLayout(TopLayout);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
-    btnCanteen = NewButton(TopLayout, QStringLiteral("btnCanteen"), 200);
+    TopLayout = NewStrip(FMainLayout, QStringLiteral("TopLayout"), StripHeight);
+    auto *top = NewRow(TopLayout);
+    btnCanteen = NewStripButton(TopLayout, QStringLiteral("btnCanteen"), 200);
     top->addWidget(btnCanteen);
     top->addSpacing(30);
 
@@ -150,20 +106,14 @@ void TfrmOrder::BuildLayout()
     lblTransfer = NewLabel(PriceLayout, QStringLiteral("lblTransfer"), 13, captionAlign);
     // The total takes the room that remains and is cut with an ellipsis rather than pushing
     // the meal buttons off the screen.
-    const auto newElideLabel = [this](const QString &AName, int ASize, Qt::Alignment AAlign) {
-        auto *label = new TElideLabel(PriceLayout);
-        label->setObjectName(AName);
-        label->setFont(BoldFont(ASize));
-        label->setAlignment(AAlign);
-        return label;
-    };
-    lblPrice = newElideLabel(QStringLiteral("lblPrice"), 20, Qt::AlignRight | Qt::AlignBottom);
+    lblPrice = NewLabel<TElideLabel>(PriceLayout, QStringLiteral("lblPrice"), 20,
+                                     Qt::AlignRight | Qt::AlignBottom);
     lblLimitDayValue = NewLabel(PriceLayout, QStringLiteral("lblLimitDayValue"), 16, valueAlign);
     lblLimitMonthValue =
         NewLabel(PriceLayout, QStringLiteral("lblLimitMonthValue"), 16, valueAlign);
     lblTransferValue = NewLabel(PriceLayout, QStringLiteral("lblTransferValue"), 16, valueAlign);
-    lblPriceValue =
-        newElideLabel(QStringLiteral("lblPriceValue"), 31, Qt::AlignRight | Qt::AlignVCenter);
+    lblPriceValue = NewLabel<TElideLabel>(PriceLayout, QStringLiteral("lblPriceValue"), 31,
+                                          Qt::AlignRight | Qt::AlignVCenter);
     lblLimitDay->setFixedWidth(65);
     lblLimitDayValue->setFixedWidth(65);
     lblLimitMonth->setFixedWidth(65);
@@ -186,10 +136,10 @@ void TfrmOrder::BuildLayout()
     lblPriceValue->setText(QStringLiteral("0,00"));
     top->addWidget(PriceLayout, 1);
 
-    btnPrevMeal = NewButton(TopLayout, QStringLiteral("btnPrevMeal"), 135);
-    btnCurrMeal = NewButton(TopLayout, QStringLiteral("btnCurrMeal"), 275);
-    btnNextMeal = NewButton(TopLayout, QStringLiteral("btnNextMeal"), 135);
-    btnCurrMeal->setFont(BoldFont(18));
+    btnPrevMeal = NewStripButton(TopLayout, QStringLiteral("btnPrevMeal"), 135);
+    btnCurrMeal = NewStripButton(TopLayout, QStringLiteral("btnCurrMeal"), 275);
+    btnNextMeal = NewStripButton(TopLayout, QStringLiteral("btnNextMeal"), 135);
+    btnCurrMeal->setFont(PixelFont(18));
     btnCurrMeal->setProperty("buttonStyle", QStringLiteral("orange"));
     btnCurrMeal->setStyleSheet(QStringLiteral(
         "QPushButton { background-color: #FF6E00; color: white; border: 1px solid #C85600;"
@@ -225,14 +175,10 @@ void TfrmOrder::BuildLayout()
     main->addWidget(VertScrollBox, 1);
 
     // Bottom strip: category navigation and the allergen button.
-    BottomLayout = new QWidget(FMainLayout);
-    BottomLayout->setObjectName(QStringLiteral("BottomLayout"));
-    BottomLayout->setFixedHeight(StripHeight);
-    auto *bottom = new QHBoxLayout(BottomLayout);
-    bottom->setContentsMargins(0, 0, 0, 0);
-    bottom->setSpacing(0);
-    btnPrevCategory = NewButton(BottomLayout, QStringLiteral("btnPrevCategory"), 280);
-    btnNextCategory = NewButton(BottomLayout, QStringLiteral("btnNextCategory"), 280);
+    BottomLayout = NewStrip(FMainLayout, QStringLiteral("BottomLayout"), StripHeight);
+    auto *bottom = NewRow(BottomLayout);
+    btnPrevCategory = NewStripButton(BottomLayout, QStringLiteral("btnPrevCategory"), 280);
+    btnNextCategory = NewStripButton(BottomLayout, QStringLiteral("btnNextCategory"), 280);
     btnNextCategory->setLayoutDirection(Qt::RightToLeft);
     // The category line stays centred while either button is hidden.
     for (QPushButton *button : {btnPrevCategory, btnNextCategory}) {
@@ -260,10 +206,8 @@ void TfrmOrder::BuildLayout()
     lineBox->addWidget(imgInfo);
     lineBox->addWidget(lblCategoryName, 0);
     lineBox->addStretch(1);
-    btnAllergens = new QPushButton(Texts::OrderAllergens, middle);
-    btnAllergens->setObjectName(QStringLiteral("btnAllergens"));
-    btnAllergens->setFont(BoldFont(13));
-    btnAllergens->setFocusPolicy(Qt::NoFocus);
+    btnAllergens = NewButton(middle, QStringLiteral("btnAllergens"), Texts::OrderAllergens);
+    btnAllergens->setFont(PixelFont(13));
     btnAllergens->setFixedSize(150, 25);
     middleBox->addWidget(line, 1);
     middleBox->addWidget(btnAllergens, 0, Qt::AlignHCenter);
@@ -514,19 +458,9 @@ void TfrmOrder::LoadMeals(const QString &ACanteenCode, bool AResetActiveMealInde
     } else {
         LogDebug(QStringLiteral("!!frmOrder.LoadMeals: no data module"));
     }
-    if (Meals->Count() == 0) {
+    if (!ActivateMealPeriod(FActiveMealIndex)) {
         NoFoodAvailable();
         return;
-    }
-    if (ValidIndex(FActiveMealIndex, Meals->Count())) {
-        Meals->SetActiveIndex(FActiveMealIndex);
-    } else {
-        int index = -1;
-        if (!Meals->NextOpenMealIndex(index)) {
-            NoFoodAvailable();
-            return;
-        }
-        Meals->SetActiveIndex(index);
     }
     SetMealButtonsText();
 }
@@ -844,17 +778,6 @@ void TfrmOrder::UpdateInfoHeight()
 // ---------------------------------------------------------------------------------------------
 // Buttons and labels
 
-void TfrmOrder::SetButtonImage(QPushButton *AButton, int AImageIndex)
-{
-    AButton->setProperty(ImageIndexProperty, AImageIndex);
-    if (!Data || AImageIndex < 0) {
-        AButton->setIcon(QIcon());
-        return;
-    }
-    AButton->setIcon(Data->Icon(AImageIndex));
-    AButton->setIconSize(Data->ImageSize(AImageIndex));
-}
-
 void TfrmOrder::SetImageInfo(int AImageIndex)
 {
     imgInfo->setProperty(ImageIndexProperty, AImageIndex);
@@ -947,33 +870,13 @@ void TfrmOrder::HideButtons()
 
 void TfrmOrder::SetMealButtonsText()
 {
-    if (!Meals || Meals->Count() == 0) {
-        btnPrevMeal->setText(QString());
-        btnCurrMeal->setText(QString());
-        btnNextMeal->setText(QString());
-    } else {
-        const int active = Meals->ActiveIndex();
-        int index = active;
-        QString text;
-        if (active > 0 && Meals->PrevOpenMealIndex(index))
-            text = Meals->Items(index)->DescriptionShort();
-        btnPrevMeal->setText(text);
-        index = active;
-        text.clear();
-        if (active < Meals->Count() - 1 && Meals->NextOpenMealIndex(index))
-            text = Meals->Items(index)->DescriptionShort();
-        btnNextMeal->setText(text);
-        if (active < 0)
-            btnCurrMeal->setText(QString());
-    }
-    SetMealButtonsVisible();
+    // Orders go only to periods still open.
+    ScreenParts::SetMealButtonsText(btnPrevMeal, btnCurrMeal, btnNextMeal, TMealSteps::OpenPeriods);
 }
 
 void TfrmOrder::SetMealButtonsVisible()
 {
-    btnPrevMeal->setVisible(!btnPrevMeal->text().isEmpty());
-    btnCurrMeal->setVisible(!btnCurrMeal->text().isEmpty());
-    btnNextMeal->setVisible(!btnNextMeal->text().isEmpty());
+    ScreenParts::SetMealButtonsVisible(btnPrevMeal, btnCurrMeal, btnNextMeal);
 }
 
 void TfrmOrder::SetCategoryButtonsText()
@@ -1077,16 +980,6 @@ void TfrmOrder::StepMeal(bool AForward)
     EnableMealButtons();
 }
 
-void TfrmOrder::LendCountdown(TKioskDialog *ADialog)
-{
-    ADialog->FAutoCancelStartProc = [this] {
-        AutoCancelStart();
-    };
-    ADialog->FAutoCancelStopProc = [this] {
-        AutoCancelStop();
-    };
-}
-
 void TfrmOrder::btnCurrMealClick()
 {
     LogDebug(QStringLiteral("frmOrder.btnCurrMealClick (") + btnCurrMeal->text() +
@@ -1097,10 +990,7 @@ void TfrmOrder::btnCurrMealClick()
     DisableMealButtons();
     LoadMeals(Canteens->ActiveCode(), false);
     int mealIndex = Meals->ActiveIndex();
-    auto *dialog = new TfrmMealSelect(window());
-    frmMealSelect = dialog;
-    LendCountdown(dialog);
-    if (dialog->SelectMeal(mealIndex)) {
+    if (SelectDialogs::AskMealPeriod(this, mealIndex)) {
         Meals->SetActiveIndex(mealIndex);
         FActiveMealIndex = mealIndex;
         LoadMenu(mealIndex);
@@ -1144,12 +1034,7 @@ void TfrmOrder::btnCanteenClick()
     // "Áno" dropped the order with the menu: without a new choice the shown menu comes back.
     const bool menuDropped = dishesBefore > 0 && FoodMenu && FoodMenu->Count() == 0;
     int canteenIndex = Canteens->ActiveIndex();
-    auto *dialog = new TfrmCanteenSelect(window());
-    frmCanteenSelect = dialog;
-    LendCountdown(dialog);
-    dialog->FShowOverlayProc = FShowOverlayProc;
-    dialog->FHideOverlayProc = FHideOverlayProc;
-    if (dialog->SelectCanteen(canteenIndex)) {
+    if (SelectDialogs::AskCanteen(this, canteenIndex)) {
         HideButtons();
         Canteens->SetActiveIndex(canteenIndex);
         LogDebug(QStringLiteral("Set active canteen (frmOrder.btnCanteenClick): ") +
@@ -1247,7 +1132,7 @@ void TfrmOrder::btnAllergensClick()
     AutoCancelStop();
     auto *viewer = new TfrmHTMLView(window());
     frmHTMLView = viewer;
-    LendCountdown(viewer);
+    LendCountdown(viewer, this);
     viewer->ShowFile(Config ? Config->AllergensFile() : QString(), Texts::OrderAllergens);
     // A card may have logged a customer in while the viewer was open: the session must end.
     if (wasRunning || CustomerLoggedIn())

@@ -14,7 +14,6 @@ class QPushButton;
 class QScrollArea;
 class QTimer;
 class TFoodMenuItem;
-class TKioskDialog;
 
 // The terminal's home screen: the menu of one meal period of one canteen as a grid of dish
 // tiles, one food category at a time, with the picking of dishes, their price and limit
@@ -186,7 +185,6 @@ private:
     // Lays out and fills the grid with the tiles of the active category.
     void ShowActiveCategoryTiles();
     void SetImageInfo(int AImageIndex);
-    void SetButtonImage(QPushButton *AButton, int AImageIndex);
     void ShowRetryButtons();
     // The order as it stands on screen.
     TPendingOrder CurrentOrder() const;
@@ -200,8 +198,6 @@ private:
     void StartScreenSaverTimer();
     // Moves to the next (AForward) or previous open meal period and shows its menu.
     void StepMeal(bool AForward);
-    // ADialog, while in front, drives this screen's inactivity countdown.
-    void LendCountdown(TKioskDialog *ADialog);
     void SetMealButtonsEnabled(bool AEnabled);
     bool CustomerLoggedIn() const;
     // Processes pending events once, then blocks without processing any.

@@ -8,6 +8,7 @@
 #include "texts/Texts.h"
 #include "ui/DataModule.h"
 #include "ui/MsgDlgForm.h"
+#include "ui/ScreenParts.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -22,6 +23,8 @@
 #include <QVBoxLayout>
 
 QPointer<TfrmSurvey> frmSurvey;
+
+using ScreenParts::PixelFont;
 
 namespace {
 
@@ -39,15 +42,6 @@ constexpr int QuestionLayoutSideRoom = 50;
 constexpr int ScrollBoxTopMargin = 10;
 constexpr int ButtonWidth = 130;
 constexpr int ButtonHeight = 60;
-
-// The design's font sizes are device-independent pixels at 1024 x 768, not typographic points.
-QFont PixelFont(int ASize, bool ABold)
-{
-    QFont font;
-    font.setPixelSize(ASize);
-    font.setBold(ABold);
-    return font;
-}
 
 QString SmileyFileName(int AIndex)
 {

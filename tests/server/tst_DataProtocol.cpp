@@ -3,6 +3,7 @@
 
 #include "CanteenServerFixture.h"
 #include "LogCapture.h"
+#include "ServerConfig.h"
 #include "TestDomain.h"
 #include "core/ConfigClass.h"
 #include "core/General.h"
@@ -60,13 +61,8 @@ void tst_DataProtocol::initTestCase()
 {
     QVERIFY2(FServer.start(), qPrintable(FServer.errorString()));
     QVERIFY(FDir.isValid());
-    LogSetExePath(FDir.filePath(QStringLiteral("PlateWise")));
-    FConfig = std::make_unique<TConfig>(FDir.filePath(QStringLiteral("PlateWise")));
-    FConfig->SetDebugLog(true);
-    FConfig->SetTerminalCode(FServer.terminalCode());
-    FConfig->SetTerminalPsw(Password);
-    FConfig->SetServerIP(FServer.host());
-    FConfig->SetServerPort(QString::number(FServer.port()));
+    // The server was started with Password as the terminal's password.
+    FConfig = PlateWiseTest::NewServerConfig(FServer, FDir.filePath(QStringLiteral("PlateWise")));
     Config = FConfig.get();
     FDomain = std::make_unique<TTestDomain>();
     FModule = std::make_unique<TRESTSynchro>();

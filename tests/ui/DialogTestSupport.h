@@ -43,6 +43,21 @@ void WhenShown(const std::function<void(T *)> &AAction)
     poll->start();
 }
 
+// Runs AAction from the event loop every 10 ms until it returns true (it found the modal
+// dialog it waits for and acted on it).
+inline void WhenShown(const std::function<bool()> &AAction)
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, AAction] {
+        if (AAction()) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start();
+}
+
 // A stand-in for the main window the dialogs find by name: "frmMain", 1024 x 768 at the
 // origin, shown (wait for its exposure before use).
 inline std::unique_ptr<QWidget> ShowMainWindow()

@@ -3,33 +3,16 @@
 // exchange and taking it off, checked in the server's database. A few lambdas stand in for the
 // session controller of the main screen.
 
-#include "CanteenServerFixture.h"
+#include "ScreenTestSupport.h"
 #include "ServerSql.h"
-#include "TapAt.h"
-#include "core/ConfigClass.h"
 #include "core/General.h"
-#include "core/LogUtils.h"
-#include "model/CustomerClass.h"
-#include "model/FoodClasses.h"
-#include "model/InfoClass.h"
 #include "screens/CustomerOrdersForm.h"
-#include "server/RESTSynchroModule.h"
 #include "texts/Texts.h"
-#include "ui/DataModule.h"
 #include "ui/FoodImageControl.h"
 #include "ui/KioskGrid.h"
-#include "ui/MsgDlgForm.h"
 #include "ui/OrderDetail.h"
 
-#include <QApplication>
 #include <QLabel>
-#include <QPointer>
-#include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QVBoxLayout>
 #include <QtTest>
 
 #include <functional>
@@ -42,16 +25,7 @@ const QString JanCard = QStringLiteral("1234567890");
 const QString JanPid = QStringLiteral("1001");
 const QString GuestCard = QStringLiteral("3456789012");
 
-using PlateWiseTest::CheckRendered;
-using PlateWiseTest::TapAt;
-
-// What a message dialog showed before the test answered it.
-struct TSeenDialog
-{
-    QString Text;
-    TMsgDlgKind Kind = mdkInformation;
-    int DefaultResult = mrNone;
-};
+using namespace PlateWiseTest;
 
 QString Yes(bool AValue)
 {
@@ -86,13 +60,14 @@ private slots:
     void renderScreen();
 
 private:
-    // The session controller's card handler: identifies the card at the server.
-    bool Login(const QString &ACard);
     bool TapRow(int ARow);
     int RowOfOrder(const QString &AId) const;
     // The row of the customer's order that can be cancelled (ordering open) or that can go on
     // the exchange (ordering closed).
     int RowWithOrdering(bool AOrdering) const;
+    // Logs Ján in, lists his orders and taps the one RowWithOrdering finds; its row, or -1 with
+    // the failure recorded.
+    int SelectJansOrder(bool AOrdering);
     QString OrderId(int ARow) const { return Orders->Items(ARow)->Id(); }
     QString Sql(const QString &AQuery) const
     {
@@ -102,13 +77,9 @@ private:
     // the dialog has no such button) and records what they showed; ABefore runs before the
     // first answer.
     void ArmDialogs(const QString &AButton, std::function<void()> ABefore = {});
-    void PollDialog();
 
     CanteenServerFixture FServer;
-    QTemporaryDir FDir;
-    std::unique_ptr<TConfig> FConfig;
-    std::unique_ptr<TData> FData;
-    std::unique_ptr<TRESTSynchro> FSynchro;
+    TScreenTestEnv FEnv;
     QPointer<QWidget> FHost;
     QPointer<TfrmCustomerOrders> FForm;
 
@@ -119,78 +90,27 @@ private:
     // The storno cells as the logout callback found them.
     QStringList FLogoutStornoCells;
 
-    QTimer FDialogTimer;
-    QString FAnswer;
-    std::function<void()> FBeforeAnswer;
-    QPointer<TfrmMsgDlg> FLastDialog;
+    TMsgDlgAnswerer FAnswerer;
     QList<TSeenDialog> FDialogs;
 
     // The state of the server's orders and payments before each test, restored after it.
-    QList<QStringList> FSavedOrders;
-    QList<QStringList> FSavedMovements;
-    QString FLastMovement;
+    TServerOrdersSnapshot FSaved;
 };
 
 void tst_CustomerOrdersForm::initTestCase()
 {
-    QVERIFY2(FServer.start(), qPrintable(FServer.errorString()));
-    QVERIFY(FDir.isValid());
-    LogSetExePath(FDir.filePath(QStringLiteral("PlateWise")));
-    FConfig = std::make_unique<TConfig>(FDir.filePath(QStringLiteral("PlateWise")));
-    FConfig->SetDebugLog(true);
-    FConfig->SetTerminalCode(FServer.terminalCode());
-    FConfig->SetTerminalPsw(FServer.terminalPassword());
-    FConfig->SetServerIP(FServer.host());
-    FConfig->SetServerPort(QString::number(FServer.port()));
-    FConfig->SetCanteen(QStringLiteral("J01"));
-    FConfig->SetPictureDir(FServer.filesDir() + QStringLiteral("/items/pictures/"));
-    Config = FConfig.get();
-
-    Customer = new TCustomer;
-    Info = new TInfo;
-    Canteens = new TCanteens;
-    Meals = new TMeals;
-    FoodMenu = new TFoodMenu(Config);
-    Orders = new TOrders;
-    FData = std::make_unique<TData>();
-    Data = FData.get();
-    FSynchro = std::make_unique<TRESTSynchro>();
-    FSynchro->SetBaseURL();
-    RESTSynchro = FSynchro.get();
+    QVERIFY2(FEnv.Start(FServer, DbConnection, TScreenTestEnv::dmMenu | TScreenTestEnv::dmOrders),
+             qPrintable(FEnv.Error()));
+    FEnv.SetHomeCanteen();
+    FEnv.UseServerPictures();
     // As the main screen does: the server's refusals appear as a warning.
-    TRESTBase::SetShowMessageProc([](const QString &AText, TRESTMessageKind AKind) {
-        ShowMsgDlg(AText, AKind == TRESTMessageKind::Warning ? mdkWarning : mdkInformation, {mbOK},
-                   mbOK);
-    });
+    ShowServerMessagesAsDialogs();
     QCOMPARE(Sql(QStringLiteral("SELECT 1")), QStringLiteral("1"));
-    FDialogTimer.setInterval(10);
-    connect(&FDialogTimer, &QTimer::timeout, this, &tst_CustomerOrdersForm::PollDialog);
 }
 
 void tst_CustomerOrdersForm::cleanupTestCase()
 {
-    QSqlDatabase::database(DbConnection).close();
-    QSqlDatabase::removeDatabase(DbConnection);
-    TRESTBase::SetShowMessageProc(nullptr);
-    RESTSynchro = nullptr;
-    FSynchro.reset();
-    delete Orders;
-    Orders = nullptr;
-    delete FoodMenu;
-    FoodMenu = nullptr;
-    delete Meals;
-    Meals = nullptr;
-    delete Canteens;
-    Canteens = nullptr;
-    delete Info;
-    Info = nullptr;
-    delete Customer;
-    Customer = nullptr;
-    Data = nullptr;
-    FData.reset();
-    Config = nullptr;
-    LogReset();
-    LogSetExePath(QString());
+    FEnv.Stop();
 }
 
 void tst_CustomerOrdersForm::init()
@@ -199,40 +119,13 @@ void tst_CustomerOrdersForm::init()
     FAutoCancelRunning = false;
     FLogoutStornoCells.clear();
     FDialogs.clear();
-    FConfig->SetExchangeEnabled(true);
-
-    FSavedOrders.clear();
-    FSavedMovements.clear();
-    QSqlQuery query(QSqlDatabase::database(DbConnection));
-    QVERIFY(query.exec(QStringLiteral("SELECT id, pid, card, storno, exchange FROM orders")));
-    while (query.next())
-        FSavedOrders.append({query.value(0).toString(), query.value(1).toString(),
-                             query.value(2).toString(), query.value(3).toString(),
-                             query.value(4).toString()});
-    QVERIFY(query.exec(QStringLiteral("SELECT id, storno FROM movement")));
-    while (query.next())
-        FSavedMovements.append({query.value(0).toString(), query.value(1).toString()});
-    FLastMovement = Sql(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM movement"));
+    Config->SetExchangeEnabled(true);
+    QVERIFY(FSaved.Take(DbConnection));
 
     // Hosted as the main screen does: the screen's content moves into the host window.
-    FHost = new QWidget;
-    FHost->setObjectName(QStringLiteral("frmMain"));
-    FHost->setGeometry(0, 0, 1024, 768);
-    auto *hostLayout = new QVBoxLayout(FHost);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    FForm = new TfrmCustomerOrders(FHost);
-    FForm->hide();
-    hostLayout->addWidget(FForm->MainLayout());
-    FForm->FAutoCancelStartProc = [this] {
-        ++FAutoCancelStarts;
-        FAutoCancelRunning = true;
-    };
-    FForm->FAutoCancelStopProc = [this] {
-        FAutoCancelRunning = false;
-    };
-    FForm->FAutoCancelCallbackProc = [this] {
-        ++FTimeouts;
-    };
+    FForm = HostScreen<TfrmCustomerOrders>(FHost, QStringLiteral("frmMain"));
+    StandInCountdown(FForm.data(), FAutoCancelStarts, FAutoCancelRunning);
+    FForm->FAutoCancelCallbackProc = CountCalls(FTimeouts);
     FForm->FCustomerLogoutProc = [this] {
         ++FLogouts;
         for (int row = 0; row < FForm->Grid->RowCount(); ++row)
@@ -247,44 +140,14 @@ void tst_CustomerOrdersForm::init()
 
 void tst_CustomerOrdersForm::cleanup()
 {
-    FDialogTimer.stop();
-    FBeforeAnswer = nullptr;
-    delete FHost;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FAnswerer.Disarm();
+    DropHost(FHost);
     Orders->Init();
-    QSqlQuery query(QSqlDatabase::database(DbConnection));
-    for (const QStringList &order : std::as_const(FSavedOrders)) {
-        query.prepare(QStringLiteral(
-            "UPDATE orders SET pid = ?, card = ?, storno = ?, exchange = ? WHERE id = ?"));
-        for (const QString &value : {order[1], order[2], order[3], order[4], order[0]})
-            query.addBindValue(value);
-        QVERIFY(query.exec());
-    }
-    for (const QStringList &movement : std::as_const(FSavedMovements)) {
-        query.prepare(QStringLiteral("UPDATE movement SET storno = ? WHERE id = ?"));
-        query.addBindValue(movement[1]);
-        query.addBindValue(movement[0]);
-        QVERIFY(query.exec());
-    }
-    query.prepare(QStringLiteral("DELETE FROM movement WHERE id > ?"));
-    query.addBindValue(FLastMovement);
-    QVERIFY(query.exec());
+    QVERIFY(FSaved.Restore());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Helpers
-
-bool tst_CustomerOrdersForm::Login(const QString &ACard)
-{
-    Customer->Clear();
-    TRESTParams params;
-    params.Add(QStringLiteral("card"), ACard);
-    if (RESTSynchro->Request(QStringLiteral("customer"), params, true) != 200 ||
-        Customer->Pid().isEmpty())
-        return false;
-    Customer->SetCard(ACard);
-    return true;
-}
 
 bool tst_CustomerOrdersForm::TapRow(int ARow)
 {
@@ -312,27 +175,31 @@ int tst_CustomerOrdersForm::RowWithOrdering(bool AOrdering) const
     return -1;
 }
 
-void tst_CustomerOrdersForm::ArmDialogs(const QString &AButton, std::function<void()> ABefore)
+int tst_CustomerOrdersForm::SelectJansOrder(bool AOrdering)
 {
-    FAnswer = AButton;
-    FBeforeAnswer = std::move(ABefore);
-    FDialogTimer.start();
+    if (!LoginCustomer(JanCard)) {
+        QTest::qFail("Ján's card is not accepted", __FILE__, __LINE__);
+        return -1;
+    }
+    FForm->LoadData();
+    const int row = RowWithOrdering(AOrdering);
+    if (row < 0) {
+        QTest::qFail(AOrdering ? "Ján has no order that can still be cancelled"
+                               : "Ján has no order whose ordering has closed",
+                     __FILE__, __LINE__);
+        return -1;
+    }
+    return TapRow(row) ? row : -1;
 }
 
-void tst_CustomerOrdersForm::PollDialog()
+void tst_CustomerOrdersForm::ArmDialogs(const QString &AButton, std::function<void()> ABefore)
 {
-    auto *dialog = qobject_cast<TfrmMsgDlg *>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible() || dialog == FLastDialog)
-        return;
-    FLastDialog = dialog;
-    FDialogs.append({dialog->lblMsgText->text(), dialog->Kind(), dialog->DefaultModalResult()});
-    if (FBeforeAnswer)
-        std::exchange(FBeforeAnswer, nullptr)();
-    auto *button = dialog->findChild<QPushButton *>(FAnswer);
-    if (!button)
-        button = dialog->findChild<QPushButton *>(QStringLiteral("btnOK"));
-    if (!button || !TapAt(button))
-        dialog->SetModalResult(mrCancel);
+    FAnswerer.Arm([this, AButton, before = std::move(ABefore)](TfrmMsgDlg *ADialog) mutable {
+        FDialogs.append(SeenDialog(ADialog));
+        if (before)
+            std::exchange(before, nullptr)();
+        TapAnswer(ADialog, AButton);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -354,8 +221,8 @@ void tst_CustomerOrdersForm::listsOpenOrders()
     QFETCH(QString, card);
     QFETCH(bool, exchangeEnabled);
     QFETCH(int, rows);
-    FConfig->SetExchangeEnabled(exchangeEnabled);
-    QVERIFY(Login(card));
+    Config->SetExchangeEnabled(exchangeEnabled);
+    QVERIFY(LoginCustomer(card));
     QVERIFY(FForm->LoadData());
 
     QCOMPARE(FForm->lblCaption->text(), QStringLiteral("Prehľad otvorených objednávok"));
@@ -466,12 +333,9 @@ void tst_CustomerOrdersForm::buttonRules()
 
 void tst_CustomerOrdersForm::stornoConfirmed()
 {
-    QVERIFY(Login(JanCard));
-    FForm->LoadData();
-    const int row = RowWithOrdering(true);
-    QVERIFY2(row >= 0, "Ján has an order that can still be cancelled");
+    const int row = SelectJansOrder(true);
+    QVERIFY(row >= 0);
     const QString id = OrderId(row);
-    QVERIFY(TapRow(row));
     QVERIFY(FForm->btnStorno->isEnabled());
     const int sent = FServer.requestCount(QStringLiteral("order.storno"));
 
@@ -496,11 +360,8 @@ void tst_CustomerOrdersForm::stornoConfirmed()
 
 void tst_CustomerOrdersForm::stornoDeclinedSendsNothing()
 {
-    QVERIFY(Login(JanCard));
-    FForm->LoadData();
-    const int row = RowWithOrdering(true);
+    const int row = SelectJansOrder(true);
     QVERIFY(row >= 0);
-    QVERIFY(TapRow(row));
     const int sent = FServer.requestCount(QStringLiteral("order.storno"));
 
     ArmDialogs(QStringLiteral("btnNo"));
@@ -517,12 +378,9 @@ void tst_CustomerOrdersForm::stornoDeclinedSendsNothing()
 
 void tst_CustomerOrdersForm::exchangeOnThenOff()
 {
-    QVERIFY(Login(JanCard));
-    FForm->LoadData();
-    const int row = RowWithOrdering(false);
-    QVERIFY2(row >= 0, "Ján has an order whose ordering has closed");
+    const int row = SelectJansOrder(false);
+    QVERIFY(row >= 0);
     const QString id = OrderId(row);
-    QVERIFY(TapRow(row));
 
     struct TStep
     {
@@ -577,12 +435,9 @@ void tst_CustomerOrdersForm::refusalShownAsWarning()
     QFETCH(QString, button);
     QFETCH(QString, request);
     QFETCH(QString, changedMeanwhile);
-    QVERIFY(Login(JanCard));
-    FForm->LoadData();
-    const int row = RowWithOrdering(ordering);
+    const int row = SelectJansOrder(ordering);
     QVERIFY(row >= 0);
     const QString id = OrderId(row);
-    QVERIFY(TapRow(row));
     QVERIFY(
         Sql(QStringLiteral("UPDATE orders SET %1 = 1 WHERE id = %2").arg(changedMeanwhile, id)) !=
         QStringLiteral("!error"));
@@ -604,7 +459,7 @@ void tst_CustomerOrdersForm::refusalShownAsWarning()
 
 void tst_CustomerOrdersForm::clearDataClearsTheTile()
 {
-    QVERIFY(Login(JanCard));
+    QVERIFY(LoginCustomer(JanCard));
     FForm->LoadData();
     const TFoodImageControl *tile = FForm->Detail->MainDishTile();
     QVERIFY(tile && tile->LabelName);
@@ -644,12 +499,9 @@ void tst_CustomerOrdersForm::flagFollowsOrderIdAfterQuestion()
     QFETCH(QString, button);
     QFETCH(bool, storno);
     FForm->FCustomerLogoutProc = nullptr;
-    QVERIFY(Login(JanCard));
-    FForm->LoadData();
-    const int row = RowWithOrdering(ordering);
+    const int row = SelectJansOrder(ordering);
     QVERIFY(row >= 0);
     const QString id = OrderId(row);
-    QVERIFY(TapRow(row));
 
     // While the question is open a timer reloads Orders: the objects are new, another order
     // now comes first, and the reload already shows the new state.
@@ -688,7 +540,7 @@ void tst_CustomerOrdersForm::flagFollowsOrderIdAfterQuestion()
 
 void tst_CustomerOrdersForm::furtherDishesRebuiltOnEachSelection()
 {
-    QVERIFY(Login(JanCard));
+    QVERIFY(LoginCustomer(JanCard));
     FForm->LoadData();
     QCOMPARE(FForm->Grid->RowCount(), 2);
     for (const int row : {1, 0, 1}) {
@@ -712,7 +564,7 @@ void tst_CustomerOrdersForm::furtherDishesRebuiltOnEachSelection()
 
 void tst_CustomerOrdersForm::renderScreen()
 {
-    QVERIFY(Login(JanCard));
+    QVERIFY(LoginCustomer(JanCard));
     FForm->LoadData();
     QVERIFY(FForm->Grid->RowCount() > 0);
     const TFoodImageControl *tile = FForm->Detail->MainDishTile();

@@ -4,31 +4,16 @@
 // and failed statements, which must never leave figures of another month or customer on
 // screen. A few lambdas stand in for the main screen's countdown.
 
-#include "CanteenServerFixture.h"
-#include "TapAt.h"
-#include "core/ConfigClass.h"
-#include "core/LogUtils.h"
-#include "model/CustomerClass.h"
-#include "model/FoodClasses.h"
+#include "ScreenTestSupport.h"
 #include "screens/CustomerTransactionsForm.h"
-#include "server/RESTSynchroModule.h"
-#include "ui/DataModule.h"
 #include "ui/KioskGrid.h"
 
-#include <QApplication>
 #include <QLabel>
-#include <QPointer>
-#include <QPushButton>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QUrlQuery>
-#include <QVBoxLayout>
 #include <QtTest>
 
-#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -37,8 +22,7 @@ const QString DbConnection = QStringLiteral("tst_CustomerTransactionsForm");
 const QString JanPid = QStringLiteral("1001");   // credits and history
 const QString PeterPid = QStringLiteral("1003"); // no movements at all
 
-using PlateWiseTest::CheckRendered;
-using PlateWiseTest::TapAt;
+using namespace PlateWiseTest;
 
 // A money amount as the screen shows it: "-12,50".
 QString Money(qint64 ACents)
@@ -119,13 +103,9 @@ private:
     // Checks the four shown amounts and the grid against AFigures.
     void VerifyStatement(const TFigures &AFigures);
     void VerifyBalancesHidden();
-    void PointAtPort(quint16 APort);
 
     CanteenServerFixture FServer;
-    QTemporaryDir FDir;
-    std::unique_ptr<TConfig> FConfig;
-    std::unique_ptr<TData> FData;
-    std::unique_ptr<TRESTSynchro> FSynchro;
+    TScreenTestEnv FEnv;
     QPointer<QWidget> FHost;
     QPointer<TfrmCustomerTransactions> FForm;
 
@@ -141,49 +121,15 @@ private:
 
 void tst_CustomerTransactionsForm::initTestCase()
 {
-    QVERIFY2(FServer.start(), qPrintable(FServer.errorString()));
-    QVERIFY(FDir.isValid());
-    LogSetExePath(FDir.filePath(QStringLiteral("PlateWise")));
-    FConfig = std::make_unique<TConfig>(FDir.filePath(QStringLiteral("PlateWise")));
-    FConfig->SetDebugLog(true);
-    FConfig->SetTerminalCode(FServer.terminalCode());
-    FConfig->SetTerminalPsw(FServer.terminalPassword());
-    FConfig->SetServerIP(FServer.host());
-    FConfig->SetServerPort(QString::number(FServer.port()));
-    FConfig->SetCanteen(QStringLiteral("J01"));
-    Config = FConfig.get();
-
-    Customer = new TCustomer;
-    Transactions = new TTransactions;
-    FData = std::make_unique<TData>();
-    Data = FData.get();
-    FSynchro = std::make_unique<TRESTSynchro>();
-    FSynchro->SetBaseURL();
-    RESTSynchro = FSynchro.get();
-    TRESTBase::SetShowMessageProc(
-        [this](const QString &AText, TRESTMessageKind) { FShown.append(AText); });
-
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), DbConnection);
-    db.setDatabaseName(FServer.dbPath());
-    QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+    QVERIFY2(FEnv.Start(FServer, DbConnection, TScreenTestEnv::dmTransactions),
+             qPrintable(FEnv.Error()));
+    FEnv.SetHomeCanteen();
+    CollectServerMessages(FShown);
 }
 
 void tst_CustomerTransactionsForm::cleanupTestCase()
 {
-    QSqlDatabase::database(DbConnection).close();
-    QSqlDatabase::removeDatabase(DbConnection);
-    TRESTBase::SetShowMessageProc(nullptr);
-    RESTSynchro = nullptr;
-    FSynchro.reset();
-    delete Transactions;
-    Transactions = nullptr;
-    delete Customer;
-    Customer = nullptr;
-    Data = nullptr;
-    FData.reset();
-    Config = nullptr;
-    LogReset();
-    LogSetExePath(QString());
+    FEnv.Stop();
 }
 
 void tst_CustomerTransactionsForm::init()
@@ -194,13 +140,7 @@ void tst_CustomerTransactionsForm::init()
     FButtonsEnabledInLoad = true;
 
     // Hosted as the main screen does: the screen's content moves into the host window.
-    FHost = new QWidget;
-    FHost->setGeometry(0, 0, 1024, 768);
-    auto *hostLayout = new QVBoxLayout(FHost);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    FForm = new TfrmCustomerTransactions(FHost);
-    FForm->hide();
-    hostLayout->addWidget(FForm->MainLayout());
+    FForm = HostScreen<TfrmCustomerTransactions>(FHost);
     FHost->show();
     FForm->FAutoCancelStartProc = [this] {
         ++FStarts;
@@ -212,21 +152,18 @@ void tst_CustomerTransactionsForm::init()
         FButtonsEnabledInLoad =
             FForm->btnPrevInterval->isEnabled() || FForm->btnNextInterval->isEnabled();
     };
-    FForm->FAutoCancelCallbackProc = [this] {
-        ++FTimeouts;
-    };
+    FForm->FAutoCancelCallbackProc = CountCalls(FTimeouts);
     QVERIFY(QTest::qWaitForWindowExposed(FHost));
     QVERIFY(Login(JanPid));
 }
 
 void tst_CustomerTransactionsForm::cleanup()
 {
-    delete FHost;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DropHost(FHost);
     if (!FServer.isRunning())
         QVERIFY2(FServer.restart(), qPrintable(FServer.errorString()));
     QVERIFY(FServer.resetFaults());
-    PointAtPort(FServer.port());
+    FEnv.PointAtPort(FServer.port());
     for (const qint64 id : std::as_const(FAddedMovements))
         QSqlQuery(QSqlDatabase::database(DbConnection))
             .exec(QStringLiteral("DELETE FROM movement WHERE id = %1").arg(id));
@@ -238,15 +175,7 @@ void tst_CustomerTransactionsForm::cleanup()
 
 bool tst_CustomerTransactionsForm::Login(const QString &APid)
 {
-    const QString card = CanteenServerFixture::cardOfPid(APid).card;
-    Customer->Clear();
-    TRESTParams params;
-    params.Add(QStringLiteral("card"), card);
-    if (RESTSynchro->Request(QStringLiteral("customer"), params, true) != 200 ||
-        Customer->Pid() != APid)
-        return false;
-    Customer->SetCard(card);
-    return true;
+    return LoginCustomer(CanteenServerFixture::cardOfPid(APid).card) && Customer->Pid() == APid;
 }
 
 qint64 tst_CustomerTransactionsForm::DbSum(const QString &AWhere, const QVariantList &AValues)
@@ -388,12 +317,6 @@ void tst_CustomerTransactionsForm::VerifyBalancesHidden()
                                   Transactions->Payment, Transactions->ClosingBalance})
         QCOMPARE(amount.Raw(), 0);
     QCOMPARE(FForm->Grid->RowCount(), 0);
-}
-
-void tst_CustomerTransactionsForm::PointAtPort(quint16 APort)
-{
-    FConfig->SetServerPort(QString::number(APort));
-    FSynchro->SetBaseURL();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -598,11 +521,9 @@ void tst_CustomerTransactionsForm::failedStatementHidesBalances()
     } else if (failure == QLatin1String("closed")) {
         QVERIFY(FServer.setFault(QStringLiteral("account"), QStringLiteral("close-before"), 2));
     } else if (failure == QLatin1String("closed port")) {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const quint16 port = closed.serverPort();
-        closed.close();
-        PointAtPort(port);
+        const quint16 port = ClosedPort();
+        QVERIFY(port != 0);
+        FEnv.PointAtPort(port);
     }
     if (nextPid.isEmpty())
         QVERIFY(TapAt(FForm->btnPrevInterval));
@@ -631,7 +552,7 @@ void tst_CustomerTransactionsForm::failedStatementHidesBalances()
     if (!FServer.isRunning())
         QVERIFY2(FServer.restart(), qPrintable(FServer.errorString()));
     QVERIFY(FServer.resetFaults());
-    PointAtPort(FServer.port());
+    FEnv.PointAtPort(FServer.port());
     if (outage) {
         // The first answer after an outage only ends the connect-error state and is not
         // applied: a status 200 alone must not show the cleared amounts as figures.

@@ -3,41 +3,22 @@
 // one's own back, checked in the server's database. A few lambdas stand in for the session
 // controller of the main screen.
 
-#include "CanteenServerFixture.h"
+#include "ScreenTestSupport.h"
 #include "ServerSql.h"
-#include "TapAt.h"
-#include "core/ConfigClass.h"
 #include "core/General.h"
-#include "core/LogUtils.h"
-#include "model/CustomerClass.h"
-#include "model/FoodClasses.h"
-#include "model/InfoClass.h"
 #include "screens/CanteenSelectForm.h"
 #include "screens/ExchangeForm.h"
 #include "screens/MealSelectForm.h"
-#include "server/RESTSynchroModule.h"
 #include "texts/Texts.h"
-#include "ui/DataModule.h"
 #include "ui/FoodImageControl.h"
 #include "ui/KioskGrid.h"
-#include "ui/MsgDlgForm.h"
 #include "ui/OrderDetail.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QUrlQuery>
-#include <QVBoxLayout>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -49,16 +30,7 @@ const QString GuestCard = QStringLiteral("3456789012");
 const QString GuestPid = QStringLiteral("1003");
 const QString NoOffers = QStringLiteral("Pre tento výdaj nie je žiadne jedlo v burze.");
 
-using PlateWiseTest::CheckRendered;
-using PlateWiseTest::TapAt;
-
-struct TSeenDialog
-{
-    QString Text;
-    TMsgDlgKind Kind = mdkInformation;
-    int Icon = -1;
-    int DefaultResult = mrNone;
-};
+using namespace PlateWiseTest;
 
 } // namespace
 
@@ -86,7 +58,6 @@ private slots:
     void renderScreen();
 
 private:
-    bool Login(const QString &ACard);
     // Loads the screen and steps to today's lunch of the active canteen.
     void OpenLunch();
     QString Sql(const QString &AQuery) const
@@ -96,16 +67,12 @@ private:
     QString OfferId() const;
     // The parameters of the last ARequest the server logged.
     QUrlQuery LastRequest(const QString &ARequest) const;
+    // Answers the next message dialogs by tapping AButton ("btnOK" where the dialog has no
+    // such button) and records what they showed.
     void ArmDialogs(const QString &AButton);
-    void PollDialog();
-    // Runs AAction from the event loop until it returns true (it finds a dialog).
-    void WhenShown(const std::function<bool()> &AAction);
 
     CanteenServerFixture FServer;
-    QTemporaryDir FDir;
-    std::unique_ptr<TConfig> FConfig;
-    std::unique_ptr<TData> FData;
-    std::unique_ptr<TRESTSynchro> FSynchro;
+    TScreenTestEnv FEnv;
     QPointer<QWidget> FHost;
     QPointer<TfrmExchange> FForm;
 
@@ -114,82 +81,32 @@ private:
     bool FAutoCancelRunning = false;
     int FOverlays = 0;
 
-    QTimer FDialogTimer;
-    QString FAnswer;
-    QPointer<TfrmMsgDlg> FLastDialog;
+    TMsgDlgAnswerer FAnswerer;
     QList<TSeenDialog> FDialogs;
 
     // The state of the server's orders and payments before each test, restored after it.
-    QList<QStringList> FSavedOrders;
-    QList<QStringList> FSavedMovements;
-    QString FLastMovement;
+    TServerOrdersSnapshot FSaved;
 };
 
 void tst_ExchangeForm::initTestCase()
 {
-    QVERIFY2(FServer.start(), qPrintable(FServer.errorString()));
-    QVERIFY(FDir.isValid());
-    LogSetExePath(FDir.filePath(QStringLiteral("PlateWise")));
-    FConfig = std::make_unique<TConfig>(FDir.filePath(QStringLiteral("PlateWise")));
-    FConfig->SetDebugLog(true);
-    FConfig->SetTerminalCode(FServer.terminalCode());
-    FConfig->SetTerminalPsw(FServer.terminalPassword());
-    FConfig->SetServerIP(FServer.host());
-    FConfig->SetServerPort(QString::number(FServer.port()));
-    FConfig->SetCanteen(QStringLiteral("J01"));
-    FConfig->SetPictureDir(FServer.filesDir() + QStringLiteral("/items/pictures/"));
-    FConfig->SetExchangeEnabled(true);
-    Config = FConfig.get();
-
-    Customer = new TCustomer;
-    Info = new TInfo;
-    Canteens = new TCanteens;
-    Meals = new TMeals;
-    FoodMenu = new TFoodMenu(Config);
-    Orders = new TOrders;
-    FData = std::make_unique<TData>();
-    Data = FData.get();
-    FSynchro = std::make_unique<TRESTSynchro>();
-    FSynchro->SetBaseURL();
-    RESTSynchro = FSynchro.get();
-    TRESTBase::SetShowMessageProc([](const QString &AText, TRESTMessageKind AKind) {
-        ShowMsgDlg(AText, AKind == TRESTMessageKind::Warning ? mdkWarning : mdkInformation, {mbOK},
-                   mbOK);
-    });
+    QVERIFY2(FEnv.Start(FServer, DbConnection, TScreenTestEnv::dmMenu | TScreenTestEnv::dmOrders),
+             qPrintable(FEnv.Error()));
+    FEnv.SetHomeCanteen();
+    FEnv.UseServerPictures();
+    Config->SetExchangeEnabled(true);
+    ShowServerMessagesAsDialogs();
     TfrmCanteenSelect::SetRowClickDelayMs(0);
 
     // Today's periods stay on the exchange all day, whenever the test runs.
     QCOMPARE(Sql(QStringLiteral("UPDATE meal SET minutes_end = 1439 WHERE date = '%1'")
                      .arg(QDate::currentDate().toString(Qt::ISODate))),
              QString());
-    FDialogTimer.setInterval(10);
-    connect(&FDialogTimer, &QTimer::timeout, this, &tst_ExchangeForm::PollDialog);
 }
 
 void tst_ExchangeForm::cleanupTestCase()
 {
-    QSqlDatabase::database(DbConnection).close();
-    QSqlDatabase::removeDatabase(DbConnection);
-    TRESTBase::SetShowMessageProc(nullptr);
-    RESTSynchro = nullptr;
-    FSynchro.reset();
-    delete Orders;
-    Orders = nullptr;
-    delete FoodMenu;
-    FoodMenu = nullptr;
-    delete Meals;
-    Meals = nullptr;
-    delete Canteens;
-    Canteens = nullptr;
-    delete Info;
-    Info = nullptr;
-    delete Customer;
-    Customer = nullptr;
-    Data = nullptr;
-    FData.reset();
-    Config = nullptr;
-    LogReset();
-    LogSetExePath(QString());
+    FEnv.Stop();
 }
 
 void tst_ExchangeForm::init()
@@ -197,41 +114,12 @@ void tst_ExchangeForm::init()
     FTimeouts = FAutoCancelStarts = FOverlays = 0;
     FAutoCancelRunning = false;
     FDialogs.clear();
+    QVERIFY(FSaved.Take(DbConnection));
 
-    FSavedOrders.clear();
-    FSavedMovements.clear();
-    QSqlQuery query(QSqlDatabase::database(DbConnection));
-    QVERIFY(query.exec(QStringLiteral("SELECT id, pid, card, storno, exchange FROM orders")));
-    while (query.next())
-        FSavedOrders.append({query.value(0).toString(), query.value(1).toString(),
-                             query.value(2).toString(), query.value(3).toString(),
-                             query.value(4).toString()});
-    QVERIFY(query.exec(QStringLiteral("SELECT id, storno FROM movement")));
-    while (query.next())
-        FSavedMovements.append({query.value(0).toString(), query.value(1).toString()});
-    FLastMovement = Sql(QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM movement"));
-
-    FHost = new QWidget;
-    FHost->setObjectName(QStringLiteral("frmMain"));
-    FHost->setGeometry(0, 0, 1024, 768);
-    auto *hostLayout = new QVBoxLayout(FHost);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    FForm = new TfrmExchange(FHost);
-    FForm->hide();
-    hostLayout->addWidget(FForm->MainLayout());
-    FForm->FAutoCancelStartProc = [this] {
-        ++FAutoCancelStarts;
-        FAutoCancelRunning = true;
-    };
-    FForm->FAutoCancelStopProc = [this] {
-        FAutoCancelRunning = false;
-    };
-    FForm->FAutoCancelCallbackProc = [this] {
-        ++FTimeouts;
-    };
-    FForm->FShowOverlayProc = [this] {
-        ++FOverlays;
-    };
+    FForm = HostScreen<TfrmExchange>(FHost, QStringLiteral("frmMain"));
+    StandInCountdown(FForm.data(), FAutoCancelStarts, FAutoCancelRunning);
+    FForm->FAutoCancelCallbackProc = CountCalls(FTimeouts);
+    FForm->FShowOverlayProc = CountCalls(FOverlays);
     FForm->FHideOverlayProc = [this] {
         --FOverlays;
     };
@@ -244,43 +132,14 @@ void tst_ExchangeForm::init()
 
 void tst_ExchangeForm::cleanup()
 {
-    FDialogTimer.stop();
-    delete FHost;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FAnswerer.Disarm();
+    DropHost(FHost);
     Orders->Init();
-    QSqlQuery query(QSqlDatabase::database(DbConnection));
-    for (const QStringList &order : std::as_const(FSavedOrders)) {
-        query.prepare(QStringLiteral(
-            "UPDATE orders SET pid = ?, card = ?, storno = ?, exchange = ? WHERE id = ?"));
-        for (const QString &value : {order[1], order[2], order[3], order[4], order[0]})
-            query.addBindValue(value);
-        QVERIFY(query.exec());
-    }
-    for (const QStringList &movement : std::as_const(FSavedMovements)) {
-        query.prepare(QStringLiteral("UPDATE movement SET storno = ? WHERE id = ?"));
-        query.addBindValue(movement[1]);
-        query.addBindValue(movement[0]);
-        QVERIFY(query.exec());
-    }
-    query.prepare(QStringLiteral("DELETE FROM movement WHERE id > ?"));
-    query.addBindValue(FLastMovement);
-    QVERIFY(query.exec());
+    QVERIFY(FSaved.Restore());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Helpers
-
-bool tst_ExchangeForm::Login(const QString &ACard)
-{
-    Customer->Clear();
-    TRESTParams params;
-    params.Add(QStringLiteral("card"), ACard);
-    if (RESTSynchro->Request(QStringLiteral("customer"), params, true) != 200 ||
-        Customer->Pid().isEmpty())
-        return false;
-    Customer->SetCard(ACard);
-    return true;
-}
 
 void tst_ExchangeForm::OpenLunch()
 {
@@ -315,36 +174,10 @@ QUrlQuery tst_ExchangeForm::LastRequest(const QString &ARequest) const
 
 void tst_ExchangeForm::ArmDialogs(const QString &AButton)
 {
-    FAnswer = AButton;
-    FDialogTimer.start();
-}
-
-void tst_ExchangeForm::PollDialog()
-{
-    auto *dialog = qobject_cast<TfrmMsgDlg *>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible() || dialog == FLastDialog)
-        return;
-    FLastDialog = dialog;
-    FDialogs.append({dialog->lblMsgText->text(), dialog->Kind(), dialog->IconIndex(),
-                     dialog->DefaultModalResult()});
-    auto *button = dialog->findChild<QPushButton *>(FAnswer);
-    if (!button)
-        button = dialog->findChild<QPushButton *>(QStringLiteral("btnOK"));
-    if (!button || !TapAt(button))
-        dialog->SetModalResult(mrCancel);
-}
-
-void tst_ExchangeForm::WhenShown(const std::function<bool()> &AAction)
-{
-    auto *timer = new QTimer(this);
-    timer->setInterval(10);
-    connect(timer, &QTimer::timeout, timer, [timer, AAction] {
-        if (AAction()) {
-            timer->stop();
-            timer->deleteLater();
-        }
+    FAnswerer.Arm([this, AButton](TfrmMsgDlg *ADialog) {
+        FDialogs.append(SeenDialog(ADialog));
+        TapAnswer(ADialog, AButton);
     });
-    timer->start();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -352,7 +185,7 @@ void tst_ExchangeForm::WhenShown(const std::function<bool()> &AAction)
 
 void tst_ExchangeForm::mealButtonsAndNoOffers()
 {
-    QVERIFY(Login(GuestCard));
+    QVERIFY(LoginCustomer(GuestCard));
     QVERIFY(FForm->LoadData());
     QCOMPARE(FForm->btnCanteen->text(), QStringLiteral("Jedáleň Centrum"));
     QCOMPARE(FForm->lblCaption->text(), QStringLiteral("Burza jedál"));
@@ -399,7 +232,7 @@ void tst_ExchangeForm::mealButtonsAndNoOffers()
 
 void tst_ExchangeForm::mealDialogChoosesPeriod()
 {
-    QVERIFY(Login(GuestCard));
+    QVERIFY(LoginCustomer(GuestCard));
     QVERIFY(FForm->LoadData());
     bool seen = false;
     WhenShown([&seen] {
@@ -474,7 +307,7 @@ void tst_ExchangeForm::anotherCustomerTakesOffer()
 {
     const QString id = OfferId();
     QVERIFY2(!id.isEmpty(), "Mária offers today's lunch");
-    QVERIFY(Login(GuestCard));
+    QVERIFY(LoginCustomer(GuestCard));
     OpenLunch();
     QCOMPARE(FForm->Grid->RowCount(), 1);
     QCOMPARE(Orders->Items(0)->Id(), id);
@@ -530,7 +363,7 @@ void tst_ExchangeForm::ownOfferTakenOff()
 {
     const QString id = OfferId();
     QVERIFY(!id.isEmpty());
-    QVERIFY(Login(MariaCard));
+    QVERIFY(LoginCustomer(MariaCard));
     OpenLunch();
     QCOMPARE(FForm->Grid->RowCount(), 1);
     const int sent = FServer.requestCount(QStringLiteral("order.exchange.off"));
@@ -576,7 +409,7 @@ void tst_ExchangeForm::offerNotTaken()
     QFETCH(int, requests);
     QFETCH(int, lastKind);
     const QString id = OfferId();
-    QVERIFY(Login(card));
+    QVERIFY(LoginCustomer(card));
     OpenLunch();
     QCOMPARE(FForm->Grid->RowCount(), 1);
     const int sent = FServer.requestCount(QStringLiteral("order.exchange"));
@@ -611,7 +444,7 @@ void tst_ExchangeForm::mealIndexOutsideListLoadsNothing()
 {
     QFETCH(int, index);
     QFETCH(bool, pastTheEnd);
-    QVERIFY(Login(GuestCard));
+    QVERIFY(LoginCustomer(GuestCard));
     OpenLunch();
     QCOMPARE(FForm->Grid->RowCount(), 1);
     const QString shown = FForm->btnCurrMeal->text();
@@ -627,7 +460,7 @@ void tst_ExchangeForm::mealIndexOutsideListLoadsNothing()
 
 void tst_ExchangeForm::canteenDialog()
 {
-    QVERIFY(Login(GuestCard));
+    QVERIFY(LoginCustomer(GuestCard));
     QVERIFY(FForm->LoadData());
     QVERIFY(Canteens->Count() >= 2);
     const QString other = Canteens->Items(1)->Code();
@@ -654,7 +487,7 @@ void tst_ExchangeForm::canteenDialog()
 
 void tst_ExchangeForm::renderScreen()
 {
-    QVERIFY(Login(GuestCard));
+    QVERIFY(LoginCustomer(GuestCard));
     OpenLunch();
     QCOMPARE(FForm->Grid->RowCount(), 1);
     const TFoodImageControl *tile = FForm->Detail->MainDishTile();

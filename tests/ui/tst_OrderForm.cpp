@@ -3,60 +3,32 @@
 // recapitulation and the confirmation by card ("order.new"), checked in the server's
 // database. A few lambdas stand in for the session controller of the main screen.
 
-#include "CanteenServerFixture.h"
-#include "TapAt.h"
-#include "core/ConfigClass.h"
+#include "ScreenTestSupport.h"
 #include "core/General.h"
-#include "core/LogUtils.h"
-#include "model/CustomerClass.h"
-#include "model/FoodClasses.h"
-#include "model/InfoClass.h"
 #include "screens/CanteenSelectForm.h"
 #include "screens/MealSelectForm.h"
 #include "screens/OrderForm.h"
-#include "server/RESTSynchroModule.h"
 #include "texts/Texts.h"
-#include "ui/DataModule.h"
 #include "ui/FoodImageControl.h"
 #include "ui/HTMLViewForm.h"
-#include "ui/MsgDlgForm.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
 const QString DbConnection = QStringLiteral("tst_OrderForm");
 
-// What a message dialog showed before the test answered it.
-struct TSeenDialog
-{
-    QString Text;
-    QString Info;
-    QString Text2;
-    QString Text4;
-    int Icon = -1;
-    TMsgDlgKind Kind = mdkInformation;
-};
-
-using PlateWiseTest::CheckRendered;
-using PlateWiseTest::TapAt;
+using namespace PlateWiseTest;
 
 qint64 Cents(Currency AValue)
 {
@@ -124,10 +96,6 @@ private:
     int OrderedNumber(QChar ACategory) const;
     // Answers the next message dialogs with AResult and records what they showed.
     void ArmDialogs(int AResult);
-    void DisarmDialogs();
-    void PollDialog();
-    // Runs AAction from the event loop until it returns true (it finds a modal screen).
-    void WhenShown(const std::function<bool()> &AAction);
     // Walks from the active category to the last one and asks for the recapitulation.
     void FinishOrder();
 
@@ -141,10 +109,7 @@ private:
     int OrderCount(const QString &APid, qint64 AMealId) const;
 
     CanteenServerFixture FServer;
-    QTemporaryDir FDir;
-    std::unique_ptr<TConfig> FConfig;
-    std::unique_ptr<TData> FData;
-    std::unique_ptr<TRESTSynchro> FSynchro;
+    TScreenTestEnv FEnv;
     QPointer<QWidget> FHost;
     QPointer<TfrmOrder> FForm;
 
@@ -161,9 +126,7 @@ private:
     QString FLogoutPrevText;
     QString FLogoutNextText;
 
-    QTimer FDialogTimer;
-    int FDialogResult = mrNone;
-    QPointer<TfrmMsgDlg> FLastDialog;
+    TMsgDlgAnswerer FAnswerer;
     QList<TSeenDialog> FDialogs;
 
     struct TSavedLimits
@@ -178,39 +141,11 @@ private:
 
 void tst_OrderForm::initTestCase()
 {
-    QVERIFY2(FServer.start(), qPrintable(FServer.errorString()));
-    QVERIFY(FDir.isValid());
-    LogSetExePath(FDir.filePath(QStringLiteral("PlateWise")));
-    FConfig = std::make_unique<TConfig>(FDir.filePath(QStringLiteral("PlateWise")));
-    FConfig->SetDebugLog(true);
-    FConfig->SetTerminalCode(FServer.terminalCode());
-    FConfig->SetTerminalPsw(FServer.terminalPassword());
-    FConfig->SetServerIP(FServer.host());
-    FConfig->SetServerPort(QString::number(FServer.port()));
-    FConfig->SetCanteen(QStringLiteral("J01"));
-    FConfig->SetPictureDir(FServer.filesDir() + QStringLiteral("/items/pictures/"));
-    Config = FConfig.get();
+    QVERIFY2(FEnv.Start(FServer, DbConnection, TScreenTestEnv::dmMenu), qPrintable(FEnv.Error()));
+    FEnv.SetHomeCanteen();
+    FEnv.UseServerPictures();
     TFoodImageControl::RegisterFactory();
-
-    Customer = new TCustomer;
-    Info = new TInfo;
-    Canteens = new TCanteens;
-    Meals = new TMeals;
-    FoodMenu = new TFoodMenu(Config);
-    FData = std::make_unique<TData>();
-    Data = FData.get();
-    FSynchro = std::make_unique<TRESTSynchro>();
-    FSynchro->SetBaseURL();
-    RESTSynchro = FSynchro.get();
-    TRESTBase::SetShowMessageProc(
-        [this](const QString &AText, TRESTMessageKind) { FShown.append(AText); });
-
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), DbConnection);
-    db.setDatabaseName(FServer.dbPath());
-    QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-
-    FDialogTimer.setInterval(10);
-    connect(&FDialogTimer, &QTimer::timeout, this, &tst_OrderForm::PollDialog);
+    CollectServerMessages(FShown);
     TfrmOrder::SetWaitTimes(0, 0);
 }
 
@@ -218,26 +153,7 @@ void tst_OrderForm::cleanupTestCase()
 {
     TfrmOrder::SetWaitTimes(-1, -1);
     TFoodMenu::SetImageControlFactory(nullptr);
-    QSqlDatabase::database(DbConnection).close();
-    QSqlDatabase::removeDatabase(DbConnection);
-    TRESTBase::SetShowMessageProc(nullptr);
-    RESTSynchro = nullptr;
-    FSynchro.reset();
-    delete FoodMenu;
-    FoodMenu = nullptr;
-    delete Meals;
-    Meals = nullptr;
-    delete Canteens;
-    Canteens = nullptr;
-    delete Info;
-    Info = nullptr;
-    delete Customer;
-    Customer = nullptr;
-    Data = nullptr;
-    FData.reset();
-    Config = nullptr;
-    LogReset();
-    LogSetExePath(QString());
+    FEnv.Stop();
 }
 
 void tst_OrderForm::init()
@@ -253,13 +169,7 @@ void tst_OrderForm::init()
     TfrmOrder::SetWaitTimes(0, 0);
 
     // Hosted as the main screen does: the screen's content moves into the host window.
-    FHost = new QWidget;
-    FHost->setGeometry(0, 0, 1024, 768);
-    auto *hostLayout = new QVBoxLayout(FHost);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    FForm = new TfrmOrder(FHost);
-    FForm->hide();
-    hostLayout->addWidget(FForm->MainLayout());
+    FForm = HostScreen<TfrmOrder>(FHost);
     FHost->show();
     FForm->FCustomerLoginProc = [this] {
         ++FLogins;
@@ -268,22 +178,12 @@ void tst_OrderForm::init()
     FForm->FCustomerLogoutProc = [this] {
         Logout();
     };
-    FForm->FRequestCustomerDataProc = [this] {
-        ++FCardRequests;
-    };
-    FForm->FAutoCancelStartProc = [this] {
-        ++FAutoCancelStarts;
-        FAutoCancelRunning = true;
-    };
-    FForm->FAutoCancelStopProc = [this] {
-        FAutoCancelRunning = false;
-    };
+    FForm->FRequestCustomerDataProc = CountCalls(FCardRequests);
+    StandInCountdown(FForm.data(), FAutoCancelStarts, FAutoCancelRunning);
     FForm->FAutoCancelQueryFunc = [this] {
         return FAutoCancelRunning;
     };
-    FForm->FScreenSaverStartTimerProc = [this] {
-        ++FScreenSaverStarts;
-    };
+    FForm->FScreenSaverStartTimerProc = CountCalls(FScreenSaverStarts);
     FForm->FScreenSaverStopTimerProc = [] {
     };
     QVERIFY(QTest::qWaitForWindowExposed(FHost));
@@ -298,9 +198,8 @@ void tst_OrderForm::init()
 
 void tst_OrderForm::cleanup()
 {
-    DisarmDialogs();
-    delete FHost;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FAnswerer.Disarm();
+    DropHost(FHost);
     for (const TSavedLimits &saved : std::as_const(FSavedLimits))
         DbExec(QStringLiteral("UPDATE customer SET limit_day = ?, limit_month = ? WHERE pid = ?"),
                {saved.Day, saved.Month, saved.Pid});
@@ -315,13 +214,8 @@ void tst_OrderForm::cleanup()
 
 bool tst_OrderForm::PresentCard(const QString &ACard)
 {
-    Customer->Clear();
-    TRESTParams params;
-    params.Add(QStringLiteral("card"), ACard);
-    if (RESTSynchro->Request(QStringLiteral("customer"), params, true) != 200 ||
-        Customer->Pid().isEmpty())
+    if (!LoginCustomer(ACard))
         return false;
-    Customer->SetCard(ACard);
     FForm->CustomerAuthorised(Customer->Pid());
     return true;
 }
@@ -381,43 +275,10 @@ int tst_OrderForm::OrderedNumber(QChar ACategory) const
 
 void tst_OrderForm::ArmDialogs(int AResult)
 {
-    FDialogResult = AResult;
-    FDialogTimer.start();
-}
-
-void tst_OrderForm::DisarmDialogs()
-{
-    FDialogTimer.stop();
-}
-
-void tst_OrderForm::PollDialog()
-{
-    auto *dialog = qobject_cast<TfrmMsgDlg *>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible() || dialog == FLastDialog)
-        return;
-    FLastDialog = dialog;
-    TSeenDialog seen;
-    seen.Text = dialog->lblMsgText->text();
-    seen.Info = dialog->lblMsgInfo->text();
-    seen.Text2 = dialog->lblMsgText2->text();
-    seen.Text4 = dialog->lblMsgText4->text();
-    seen.Icon = dialog->IconIndex();
-    seen.Kind = dialog->Kind();
-    FDialogs.append(seen);
-    dialog->SetModalResult(FDialogResult);
-}
-
-void tst_OrderForm::WhenShown(const std::function<bool()> &AAction)
-{
-    auto *timer = new QTimer(this);
-    timer->setInterval(10);
-    connect(timer, &QTimer::timeout, timer, [timer, AAction] {
-        if (AAction()) {
-            timer->stop();
-            timer->deleteLater();
-        }
+    FAnswerer.Arm([this, AResult](TfrmMsgDlg *ADialog) {
+        FDialogs.append(SeenDialog(ADialog));
+        ADialog->SetModalResult(AResult);
     });
-    timer->start();
 }
 
 void tst_OrderForm::FinishOrder()
@@ -779,7 +640,7 @@ void tst_OrderForm::limitChecks()
     QCOMPARE(FForm->lblPriceValue->text(), FormatPrice(Dish(first)->Price()));
     TFoodMenuItem *secondDish = Dish(second);
     Touch(secondDish);
-    DisarmDialogs();
+    FAnswerer.Disarm();
 
     if (refusal.isEmpty()) {
         QCOMPARE(FDialogs.size(), 0);
@@ -858,7 +719,7 @@ void tst_OrderForm::refusedReplacementLeavesTheCategoryEmpty()
     QVERIFY(TapAt(FForm->btnPrevCategory));
     ArmDialogs(mrOk);
     Touch(dear);
-    DisarmDialogs();
+    FAnswerer.Disarm();
     QCOMPARE(FDialogs.size(), 1);
     QCOMPARE(FDialogs.constFirst().Info, QStringLiteral("Prekročený denný limit!"));
     QVERIFY(!dear->Ordered());
@@ -889,7 +750,7 @@ void tst_OrderForm::changeMealWithOrder()
 
     ArmDialogs(answer);
     QVERIFY(TapAt(FForm->btnNextMeal));
-    DisarmDialogs();
+    FAnswerer.Disarm();
     QCOMPARE(FDialogs.size(), 1);
     QCOMPARE(FDialogs.constFirst().Text, QStringLiteral("Zrušiť objednávku?"));
     QCOMPARE(FDialogs.constFirst().Icon, int(TData::imgCancelOrder));
@@ -1054,7 +915,7 @@ void tst_OrderForm::anotherPersonsCard()
     FinishOrder();
     ArmDialogs(mrOk);
     QVERIFY(PresentCard(other.card));
-    DisarmDialogs();
+    FAnswerer.Disarm();
     QCOMPARE(FDialogs.size(), 1);
     QCOMPARE(FDialogs.constFirst().Text,
              QStringLiteral("Objednávka bola vytvorená pre iného zákazníka."));
@@ -1182,7 +1043,7 @@ void tst_OrderForm::keptOrderKeepsShownCanteen()
 
     ArmDialogs(mrNo);
     QVERIFY(TapAt(FForm->btnCanteen));
-    DisarmDialogs();
+    FAnswerer.Disarm();
     QCOMPARE(FDialogs.size(), 1);
     QCOMPARE(FDialogs.constFirst().Text, QStringLiteral("Zrušiť objednávku?"));
     QVERIFY2(Canteens->ActiveCode() == away.canteen,
@@ -1282,7 +1143,7 @@ void tst_OrderForm::canteenDialog()
 
 void tst_OrderForm::allergensViewer()
 {
-    const QString file = FDir.filePath(QStringLiteral("alergeny.html"));
+    const QString file = FEnv.FilePath(QStringLiteral("alergeny.html"));
     QFile html(file);
     QVERIFY(html.open(QIODevice::WriteOnly));
     html.write("<html><body><h1>1 Lepok</h1></body></html>");

@@ -4,19 +4,10 @@
 // inactivity timeout and a customer who changed while the survey was open.
 
 #include "../server/LogCapture.h"
-#include "CanteenServerFixture.h"
-#include "DialogTestSupport.h"
-#include "TapAt.h"
-#include "core/ConfigClass.h"
+#include "ScreenTestSupport.h"
 #include "core/General.h"
-#include "core/LogUtils.h"
-#include "model/CustomerClass.h"
-#include "model/FoodClasses.h"
 #include "screens/SurveyForm.h"
-#include "server/RESTSynchroModule.h"
 #include "texts/Texts.h"
-#include "ui/DataModule.h"
-#include "ui/MsgDlgForm.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -24,14 +15,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -39,7 +26,12 @@
 #include <memory>
 
 using PlateWiseTest::CheckRendered;
+using PlateWiseTest::ClosedPort;
+using PlateWiseTest::CollectServerMessages;
+using PlateWiseTest::RequestCustomer;
 using PlateWiseTest::TapAt;
+using PlateWiseTest::TMsgDlgAnswerer;
+using PlateWiseTest::TScreenTestEnv;
 
 namespace {
 
@@ -137,22 +129,17 @@ private:
     // Answers the next message dialogs with AResults in turn and records what they showed;
     // AOnShown runs before each answer.
     void ArmDialogs(const QList<int> &AResults, const std::function<void()> &AOnShown = {});
-    void PollDialog();
     QList<TReply> RepliesSince(qint64 AId) const;
     qint64 LastReplyId() const;
 
     CanteenServerFixture FServer;
-    QTemporaryDir FDir;
-    std::unique_ptr<TConfig> FConfig;
-    std::unique_ptr<TData> FData;
-    std::unique_ptr<TRESTSynchro> FSynchro;
+    TScreenTestEnv FEnv;
     std::unique_ptr<QWidget> FMain;
     CanteenServerFixture::Card FCard;
 
-    QTimer FDialogTimer;
+    TMsgDlgAnswerer FAnswerer;
     QList<int> FResults;
     std::function<void()> FOnShown;
-    QPointer<TfrmMsgDlg> FLastDialog;
     QList<TSeenDialog> FDialogs;
     QStringList FServerMessages;
     int FStarts = 0;
@@ -161,58 +148,23 @@ private:
 
 void tst_SurveyForm::initTestCase()
 {
-    QVERIFY2(FServer.start(), qPrintable(FServer.errorString()));
-    QVERIFY(FDir.isValid());
-    LogSetExePath(FDir.filePath(QStringLiteral("PlateWise")));
-    FConfig = std::make_unique<TConfig>(FDir.filePath(QStringLiteral("PlateWise")));
-    FConfig->SetDebugLog(true);
-    FConfig->SetTerminalCode(FServer.terminalCode());
-    FConfig->SetTerminalPsw(FServer.terminalPassword());
-    FConfig->SetServerIP(FServer.host());
-    FConfig->SetServerPort(QString::number(FServer.port()));
-    Config = FConfig.get();
+    QVERIFY2(FEnv.Start(FServer, DbConnection, TScreenTestEnv::dmSurvey), qPrintable(FEnv.Error()));
     LogDebug(QStringLiteral("tst_SurveyForm.initTestCase"));
 
     // The kiosk's own look, so that the pictures show what a customer sees.
     QFile style(QStringLiteral(":/style/default.qss"));
     QVERIFY(style.open(QIODevice::ReadOnly));
     qApp->setStyleSheet(QString::fromUtf8(style.readAll()));
-
-    Customer = new TCustomer;
-    Survey = new TSurvey;
-    FData = std::make_unique<TData>();
-    FSynchro = std::make_unique<TRESTSynchro>();
-    FSynchro->SetBaseURL();
-    RESTSynchro = FSynchro.get();
-    TRESTBase::SetShowMessageProc(
-        [this](const QString &AText, TRESTMessageKind) { FServerMessages.append(AText); });
-
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), DbConnection);
-    db.setDatabaseName(FServer.dbPath());
-    QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+    CollectServerMessages(FServerMessages);
 
     FCard = CanteenServerFixture::cards().value(0);
     QVERIFY(!FCard.pid.isEmpty());
-    FDialogTimer.setInterval(10);
-    connect(&FDialogTimer, &QTimer::timeout, this, &tst_SurveyForm::PollDialog);
 }
 
 void tst_SurveyForm::cleanupTestCase()
 {
-    QSqlDatabase::database(DbConnection).close();
-    QSqlDatabase::removeDatabase(DbConnection);
-    TRESTBase::SetShowMessageProc(nullptr);
-    RESTSynchro = nullptr;
-    FSynchro.reset();
-    FData.reset();
-    delete Survey;
-    Survey = nullptr;
-    delete Customer;
-    Customer = nullptr;
     qApp->setStyleSheet(QString());
-    Config = nullptr;
-    LogReset();
-    LogSetExePath(QString());
+    FEnv.Stop();
 }
 
 void tst_SurveyForm::init()
@@ -223,16 +175,10 @@ void tst_SurveyForm::init()
     FOnShown = nullptr;
     FStarts = FStops = 0;
     // A fresh module: a test may have pointed it at a closed port and left it unreachable.
-    FConfig->SetServerPort(QString::number(FServer.port()));
-    RESTSynchro = nullptr;
-    FSynchro = std::make_unique<TRESTSynchro>();
-    FSynchro->SetBaseURL();
-    RESTSynchro = FSynchro.get();
+    Config->SetServerPort(QString::number(FServer.port()));
+    FEnv.RenewSynchro();
     Survey->Init();
-    Customer->Clear();
-    TRESTParams params;
-    params.Add(QStringLiteral("card"), FCard.card);
-    QCOMPARE(RESTSynchro->Request(QStringLiteral("customer"), params, true), 200);
+    QCOMPARE(RequestCustomer(FCard.card), 200);
     QCOMPARE(Customer->Pid(), FCard.pid);
     FMain = ShowMainWindow();
     QVERIFY(QTest::qWaitForWindowExposed(FMain.get()));
@@ -240,7 +186,7 @@ void tst_SurveyForm::init()
 
 void tst_SurveyForm::cleanup()
 {
-    FDialogTimer.stop();
+    FAnswerer.Disarm();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY2(!frmSurvey, "no survey stays registered");
     FMain.reset();
@@ -264,24 +210,17 @@ void tst_SurveyForm::ArmDialogs(const QList<int> &AResults, const std::function<
 {
     FResults = AResults;
     FOnShown = AOnShown;
-    FDialogTimer.start();
-}
-
-void tst_SurveyForm::PollDialog()
-{
-    auto *dialog = qobject_cast<TfrmMsgDlg *>(QApplication::activeModalWidget());
-    if (!dialog || !dialog->isVisible() || dialog == FLastDialog)
-        return;
-    FLastDialog = dialog;
-    TSeenDialog seen;
-    seen.Text = dialog->lblMsgText->text();
-    seen.Kind = dialog->Kind();
-    seen.VoteEnabled = frmSurvey && frmSurvey->btnVote->isEnabled();
-    FDialogs.append(seen);
-    if (FOnShown)
-        FOnShown();
-    // An unexpected dialog is answered as if it had timed out; the recorded list shows it.
-    dialog->SetModalResult(FResults.isEmpty() ? mrCancel : FResults.takeFirst());
+    FAnswerer.Arm([this](TfrmMsgDlg *ADialog) {
+        TSeenDialog seen;
+        seen.Text = ADialog->lblMsgText->text();
+        seen.Kind = ADialog->Kind();
+        seen.VoteEnabled = frmSurvey && frmSurvey->btnVote->isEnabled();
+        FDialogs.append(seen);
+        if (FOnShown)
+            FOnShown();
+        // An unexpected dialog is answered as if it had timed out; the recorded list shows it.
+        ADialog->SetModalResult(FResults.isEmpty() ? mrCancel : FResults.takeFirst());
+    });
 }
 
 QList<TReply> tst_SurveyForm::RepliesSince(qint64 AId) const
@@ -676,12 +615,9 @@ void tst_SurveyForm::failingReply()
     Survey->AddItem(QStringLiteral("Q3"), QStringLiteral("Prostredie"),
                     QStringLiteral("Prostredie?"), QStringLiteral("2"));
     if (serverDown) {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost));
-        const quint16 port = closed.serverPort();
-        closed.close();
-        FConfig->SetServerPort(QString::number(port));
-        FSynchro->SetBaseURL();
+        const quint16 port = ClosedPort();
+        QVERIFY(port != 0);
+        FEnv.PointAtPort(port);
     }
     for (TReply &reply : stored)
         reply.Pid = FCard.pid;
