@@ -453,6 +453,8 @@ ServerReply CanteenService::handle(const QString &APath, const QueryItems &AQuer
     try {
         if (APath == QLatin1String("/velmora/ping"))
             return ping(params);
+        if (APath == QLatin1String("/velmora/status"))
+            return status();
         const bool isFood = APath.startsWith(foodPrefix) && APath.size() > foodPrefix.size();
         const bool isList = APath == QLatin1String("/velmora/files/files");
         const bool isDownload = APath == QLatin1String("/velmora/files/download");
@@ -554,6 +556,31 @@ ServerReply CanteenService::ping(const Params &AParams)
                                 " WHERE code = ?"),
                  {now().toString(dateTimeFormat), AParams.value(QStringLiteral("_ver")), client});
     return {200, "text/plain; charset=UTF-8", QByteArray()};
+}
+
+// What the operator sees of the terminals: code, program version and last ping, nothing more
+// (no passwords), so the page needs no password either.
+ServerReply CanteenService::status()
+{
+    const QString title = QStringLiteral("PlateWise \u2013 terminals");
+    QString page = QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
+                                  "<meta charset=\"utf-8\">\n"
+                                  "<meta http-equiv=\"refresh\" content=\"10\">\n<title>") +
+                   title + QStringLiteral("</title>\n</head>\n<body>\n<h1>") + title +
+                   QStringLiteral("</h1>\n<table border=\"1\" cellpadding=\"4\">\n"
+                                  "<tr><th>Terminal</th><th>Version</th><th>Last seen</th></tr>\n");
+    QSqlQuery query = FDb.exec(QStringLiteral("SELECT code, last_version, last_seen FROM terminal"
+                                              " ORDER BY code"));
+    while (query.next()) {
+        const QString seen = query.value(2).toString();
+        page += QStringLiteral("<tr><td>") + query.value(0).toString().toHtmlEscaped() +
+                QStringLiteral("</td><td>") + query.value(1).toString().toHtmlEscaped() +
+                QStringLiteral("</td><td>") +
+                (seen.isEmpty() ? QStringLiteral("never") : seen.toHtmlEscaped()) +
+                QStringLiteral("</td></tr>\n");
+    }
+    page += QStringLiteral("</table>\n</body>\n</html>\n");
+    return ServerReply::html(page);
 }
 
 ServerReply CanteenService::info()

@@ -50,6 +50,7 @@ private:
     ServerReply surveyQuestions();
     ServerReply surveyReply(const Params &AParams);
     ServerReply ping(const Params &AParams);
+    ServerReply status();
 
     bool terminalAllowed(const Params &AParams);
 

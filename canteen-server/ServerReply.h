@@ -18,6 +18,10 @@ struct ServerReply
     {
         return {200, "application/octet-stream", AData};
     }
+    static ServerReply html(const QString &APage)
+    {
+        return {200, "text/html; charset=UTF-8", APage.toUtf8()};
+    }
     static ServerReply text(int AStatus, const QString &AText)
     {
         return {AStatus, "text/plain; charset=UTF-8", AText.toUtf8()};

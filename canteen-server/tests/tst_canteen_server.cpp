@@ -247,6 +247,8 @@ private slots:
     void credentials_data();
     void credentials();
     void percentEncodedValuesAreDecoded();
+    void statusPage();
+    void statusPageEscapesAndSorts();
     void answerForms_data();
     void answerForms();
     void customerByCard_data();
@@ -316,6 +318,13 @@ private:
         return rawGet("/velmora/test/" + APathAndQuery);
     }
     QByteArray orderTarget();
+    // The rows of the status page: code, version, last seen, as they stand in the HTML.
+    QList<QStringList> statusRows(Answer *AAnswer = nullptr);
+    Answer ping(const QString &AClient, const QString &AVersion)
+    {
+        return rawGet("/velmora/ping?client=" + QUrl::toPercentEncoding(AClient) +
+                      "&_ver=" + QUrl::toPercentEncoding(AVersion) + "&_time=09_00_00.000");
+    }
     int guestOrders()
     {
         return sql(QStringLiteral("SELECT COUNT(*) FROM orders WHERE pid = '1003'")).toInt();
@@ -574,6 +583,64 @@ void tst_CanteenServer::percentEncodedValuesAreDecoded()
     // The same text sent raw breaks apart at "&" and must not pass.
     answer = rawGet("/velmora/food/info?client=T02&pswd=p&s w+#%/é=");
     QCOMPARE(answer.status, 401);
+}
+
+QList<QStringList> tst_CanteenServer::statusRows(Answer *AAnswer)
+{
+    const Answer answer = rawGet("/velmora/status");
+    if (AAnswer)
+        *AAnswer = answer;
+    static const QRegularExpression row(
+        QStringLiteral("<tr><td>(.*?)</td><td>(.*?)</td><td>(.*?)</td></tr>"));
+    QList<QStringList> rows;
+    for (const QRegularExpressionMatch &m : row.globalMatch(answer.text()))
+        rows.append({m.captured(1), m.captured(2), m.captured(3)});
+    return rows;
+}
+
+void tst_CanteenServer::statusPage()
+{
+    QVERIFY(!FServer->faults()); // no --test-control
+    Answer answer;
+    QCOMPARE(statusRows(&answer), QList<QStringList>({{"T01", "", "never"}}));
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.contentType, QByteArray("text/html; charset=UTF-8"));
+    const QString page = answer.text();
+    QVERIFY2(page.contains(QStringLiteral("<title>PlateWise \u2013 terminals</title>")),
+             qPrintable(page));
+    QVERIFY(page.contains(QStringLiteral("<meta http-equiv=\"refresh\" content=\"10\">")));
+    QVERIFY(!page.contains(text(DemoTerminalPassword)));
+
+    QCOMPARE(ping(QStringLiteral("T01"), QStringLiteral("1.07")).status, 200);
+    QCOMPARE(statusRows(), QList<QStringList>({{"T01", "1.07", "2024-03-06 09:00:00"}}));
+    FNow = FNow.addSecs(90);
+    QCOMPARE(ping(QStringLiteral("T01"), QStringLiteral("1.08")).status, 200);
+    QCOMPARE(statusRows(), QList<QStringList>({{"T01", "1.08", "2024-03-06 09:01:30"}}));
+}
+
+void tst_CanteenServer::statusPageEscapesAndSorts()
+{
+    const QStringList passwords{"tajne-T10", "p<w>&1", "heslo-sef"};
+    CanteenDatabase &db = FServer->database();
+    db.upsertTerminal(QStringLiteral("T10"), passwords.at(0), QStringLiteral("Hala"));
+    db.upsertTerminal(QStringLiteral("<b>&T"), passwords.at(1), QString());
+    db.upsertTerminal(QStringLiteral("Šéf"), passwords.at(2), QString());
+    QCOMPARE(ping(QStringLiteral("<b>&T"), QStringLiteral("2\"<i>'")).status, 200);
+    QCOMPARE(ping(QStringLiteral("Šéf"), QStringLiteral("1.05")).status, 200);
+
+    Answer answer;
+    const QList<QStringList> rows = statusRows(&answer);
+    QCOMPARE(rows,
+             QList<QStringList>({{"&lt;b&gt;&amp;T", "2&quot;&lt;i&gt;'", "2024-03-06 09:00:00"},
+                                 {"T01", "", "never"},
+                                 {"T10", "", "never"},
+                                 {"Šéf", "1.05", "2024-03-06 09:00:00"}}));
+    const QString page = answer.text();
+    QVERIFY(!page.contains(QStringLiteral("<b>")));
+    QVERIFY(!page.contains(QStringLiteral("<i>")));
+    QVERIFY(!page.contains(QStringLiteral("Hala"))); // only code, version and last ping
+    for (const QString &password : passwords + QStringList{text(DemoTerminalPassword)})
+        QVERIFY2(!page.contains(password.toHtmlEscaped()), qPrintable(password));
 }
 
 void tst_CanteenServer::answerForms_data()

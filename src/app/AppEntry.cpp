@@ -4,6 +4,9 @@
 #include "cardreader/CardReadForm.h"
 #include "core/ConfigClass.h"
 #include "core/LogUtils.h"
+#include "server/RESTAdvertSyncingModule.h"
+#include "server/RESTPictureSyncingModule.h"
+#include "server/RESTPingModule.h"
 #include "server/RESTSynchroModule.h"
 #include "texts/Texts.h"
 #include "ui/DataModule.h"
@@ -69,11 +72,19 @@ int RunPlateWise(QApplication &AApp)
     {
         TData data;
         Data = &data;
+        // In this order: the main screen's creation runs before the request modules exist, its
+        // show handler (which wires them) after all of them.
         auto main = std::make_unique<TfrmMain>();
         TRESTSynchro synchro;
         RESTSynchro = &synchro;
+        TRESTAdvertSyncing advertSyncing;
+        RESTAdvertSyncing = &advertSyncing;
+        TRESTPictureSyncing pictureSyncing;
+        RESTPictureSyncing = &pictureSyncing;
         TfrmCardRead cardRead(main.get());
         frmCardRead = &cardRead;
+        TRESTPing ping;
+        RESTPing = &ping;
 
         if (QScreen *screen = QGuiApplication::primaryScreen())
             main->setGeometry(screen->geometry());
@@ -82,6 +93,9 @@ int RunPlateWise(QApplication &AApp)
         result = AApp.exec();
 
         main.reset();
+        RESTPing = nullptr;
+        RESTPictureSyncing = nullptr;
+        RESTAdvertSyncing = nullptr;
         RESTSynchro = nullptr;
         Data = nullptr;
     }

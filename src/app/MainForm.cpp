@@ -9,6 +9,7 @@
 #include "model/CustomerClass.h"
 #include "model/FoodClasses.h"
 #include "model/InfoClass.h"
+#include "screens/AdvertForm.h"
 #include "screens/CanteenSelectForm.h"
 #include "screens/CustomerOrdersForm.h"
 #include "screens/CustomerTransactionsForm.h"
@@ -16,6 +17,10 @@
 #include "screens/MealSelectForm.h"
 #include "screens/OrderForm.h"
 #include "screens/SurveyForm.h"
+#include "server/FolderFilesClass.h"
+#include "server/RESTAdvertSyncingModule.h"
+#include "server/RESTPictureSyncingModule.h"
+#include "server/RESTPingModule.h"
 #include "server/RESTSynchroModule.h"
 #include "texts/Texts.h"
 #include "ui/DataModule.h"
@@ -385,6 +390,11 @@ void TfrmMain::FormCreate()
     Orders = new TOrders();
     Transactions = new TTransactions();
     Survey = new TSurvey();
+    AdvertFiles = new TFolderFiles();
+    PictureFiles = new TFolderFiles();
+    UpgradeFiles = new TFolderFiles();
+    AdvertSyncing = new TAdvertSyncingController(Config);
+    PictureSyncing = new TPictureSyncingController(Config);
 
     if (Config) {
         QDir().mkpath(Config->PictureDir());
@@ -449,6 +459,21 @@ void TfrmMain::FormShow()
             RESTRestoreConnection();
         };
     }
+    for (TRESTBase *module :
+         std::initializer_list<TRESTBase *>{RESTAdvertSyncing, RESTPictureSyncing}) {
+        if (!module)
+            continue;
+        module->SetBaseURL();
+        module->FOnException = [this](const ERESTError &E, const QString &AText,
+                                      bool AConnectError) {
+            RESTRequestException(E, AText, AConnectError);
+        };
+        module->FOnRestoreConnection = [this] {
+            RESTRestoreConnection();
+        };
+    }
+    if (RESTPing)
+        RESTPing->SetBaseURL();
     // Texts the server sends for the customer (status 500) appear in the message dialog.
     TRESTBase::SetShowMessageProc([](const QString &AText, TRESTMessageKind AKind) {
         ShowMsgDlg(AText, AKind == TRESTMessageKind::Warning ? mdkWarning : mdkInformation, {mbOK},
@@ -557,6 +582,8 @@ void TfrmMain::InitApp(bool AGetFiles)
     StartCardReader([this](const QString &AText) { CardNumberReady(AText); }, this);
     Meals->Init();
     FoodMenu->Init();
+    if (PictureSyncing)
+        PictureSyncing->PictureSyncingDownloadListClear();
     LoadInfo();
     if (RESTSynchro && RESTSynchro->ConnectError())
         return;
@@ -569,8 +596,11 @@ void TfrmMain::InitApp(bool AGetFiles)
     } else {
         StartFoodBrowsing();
     }
-    Q_UNUSED(AGetFiles); // the folder syncs plug in here
+    if (AGetFiles && AdvertSyncing)
+        AdvertSyncing->GetFileList();
     AdvertSyncingTimer->start();
+    if (AGetFiles && PictureSyncing)
+        PictureSyncing->GetFileList();
     PictureSyncingTimer->start();
     AppUpgradeTimer->start();
     if (RestPingTimer->interval() > 0)
@@ -699,6 +729,9 @@ void TfrmMain::CardNumberReady(const QString &AText)
 {
     HideCardReadDialog();
     LogDebug(QStringLiteral("frmMain.CardNumberReady: ") + AText);
+    // A card ends the slideshow; it is then handled as on the screen below.
+    if (frmAdvert)
+        frmAdvert->CloseAdvert();
     if (RESTSynchro && RESTSynchro->ConnectError())
         return;
     const QString card = DecodeCardNumber(AText, Config ? Config->CardReaderType() : QString());
@@ -1037,7 +1070,11 @@ void TfrmMain::ScreenSaverTimerTimer()
 void TfrmMain::ShowAdvert()
 {
     LogDebug(QStringLiteral("frmMain.ShowAdvert"));
-    // The slideshow plugs in here; without pictures it closes at once and the timer re-arms.
+    auto *advert = new TfrmAdvert(this);
+    if (advert->GetImagesList() == 0)
+        advert->CloseAdvert();
+    else
+        advert->exec();
     StartScreenSaverTimer();
 }
 
@@ -1136,12 +1173,21 @@ void TfrmMain::ReconnectTimerTimer()
 
 void TfrmMain::PictureSyncingTimerTimer()
 {
+    if (!PictureSyncing)
+        return;
+    if (PictureSyncing->DownloadCount() > 0) {
+        LogDebug(QStringLiteral("PictureSyncing still in progress, skipping..."));
+        return;
+    }
     LogDebug(QStringLiteral("frmMain.PictureSyncTimer event"));
+    PictureSyncing->GetFileList();
 }
 
 void TfrmMain::AdvertSyncingTimerTimer()
 {
     LogDebug(QStringLiteral("frmMain.AdvertSyncTimer event"));
+    if (AdvertSyncing)
+        AdvertSyncing->GetFileList();
 }
 
 void TfrmMain::AppUpgradeTimerTimer()
@@ -1151,7 +1197,8 @@ void TfrmMain::AppUpgradeTimerTimer()
 
 void TfrmMain::RestPingTimerTimer()
 {
-    // The keep-alive ping plugs in here.
+    if (RESTPing)
+        RESTPing->SendPing();
 }
 
 void TfrmMain::LogoDblClick()
@@ -1219,6 +1266,21 @@ void TfrmMain::FormClose()
                           ProgressBarUpdateTimer, AutoStartTimer})
             t->stop();
         StopCardReader();
+        // Replies still running must not complete into freed objects.
+        if (AdvertSyncing)
+            AdvertSyncing->AbortAll();
+        if (PictureSyncing)
+            PictureSyncing->AbortAll();
+        if (RESTPing)
+            RESTPing->Abort();
+        delete AdvertSyncing;
+        AdvertSyncing = nullptr;
+        delete PictureSyncing;
+        PictureSyncing = nullptr;
+        for (TFolderFiles **list : {&AdvertFiles, &PictureFiles, &UpgradeFiles}) {
+            delete *list;
+            *list = nullptr;
+        }
         if (FoodMenu)
             FoodMenu->DestroyImageControls();
         delete Survey;

@@ -8,14 +8,17 @@
 #include "../cardreader/PtyPair.h"
 #include "CanteenServerFixture.h"
 #include "ServerSql.h"
+#include "app/MainForm.h"
 #include "cardreader/CardReadForm.h"
 #include "core/ConfigClass.h"
 #include "core/LogUtils.h"
 #include "model/FoodClasses.h"
 #include "screens/OrderForm.h"
+#include "server/RESTAdvertSyncingModule.h"
+#include "server/RESTPictureSyncingModule.h"
+#include "server/RESTPingModule.h"
 #include "server/RESTSynchroModule.h"
 #include "ui/DataModule.h"
-#include "app/MainForm.h"
 #include "ui/MsgDlgForm.h"
 #include "ui/TapGuard.h"
 
@@ -78,6 +81,9 @@ public:
         QString Canteen;             // empty: the server's first canteen
         int AutoCloseSeconds = 3600; // long enough that no step is cut off by inactivity
         int TapHoldMs = 0;           // taps at once, as a test does; a person needs longer
+        int ScreenSaverSeconds = 3600;
+        int AdvertSeconds = 5;
+        int PingSeconds = 0; // no pings unless a test asks: they would count as requests
     };
 
     // Called on the user-interface thread at every diagnostic log line, before the line is
@@ -127,11 +133,14 @@ public:
             return fail(QStringLiteral("cannot write PlateWise.ini"));
         QString text = QStringLiteral("[config]\r\nServerIP=127.0.0.1\r\nServerPort=%1\r\n"
                                       "CardReaderPort=%2\r\nTerminalCode=%3\r\n"
-                                      "AutoCloseTimeout=%4\r\nScreenSaverTime=3600\r\n"
-                                      "DebugLog=1\r\n")
+                                      "AutoCloseTimeout=%4\r\nScreenSaverTime=%5\r\n"
+                                      "AdvertTime=%6\r\nRestCheckTime=%7\r\nDebugLog=1\r\n")
                            .arg(FServer.port())
                            .arg(FPty.SlavePath, FServer.terminalCode())
-                           .arg(AOptions.AutoCloseSeconds);
+                           .arg(AOptions.AutoCloseSeconds)
+                           .arg(AOptions.ScreenSaverSeconds)
+                           .arg(AOptions.AdvertSeconds)
+                           .arg(AOptions.PingSeconds);
         if (!AOptions.Canteen.isEmpty())
             text += QStringLiteral("Canteen=%1\r\n").arg(AOptions.Canteen);
         ini.write(text.toUtf8());
@@ -152,11 +161,18 @@ public:
         FConfig->SetTerminalPsw(FServer.terminalPassword());
         Config = FConfig.get();
         FData = std::make_unique<TData>();
+        // The program's order: the main screen, the request modules, the card prompt, the ping.
         FMain = std::make_unique<TfrmMain>();
         FSynchro = std::make_unique<TRESTSynchro>();
         RESTSynchro = FSynchro.get();
+        FAdvertSyncing = std::make_unique<TRESTAdvertSyncing>();
+        RESTAdvertSyncing = FAdvertSyncing.get();
+        FPictureSyncing = std::make_unique<TRESTPictureSyncing>();
+        RESTPictureSyncing = FPictureSyncing.get();
         FCardRead = std::make_unique<TfrmCardRead>(FMain.get());
         frmCardRead = FCardRead.get();
+        FPing = std::make_unique<TRESTPing>();
+        RESTPing = FPing.get();
         FMain->setGeometry(0, 0, 1024, 768);
         FMain->show();
         if (!PlateWiseTest::WaitUntil([] { return FoodMenu && FoodMenu->Count() > 0; }, 20000))
@@ -172,6 +188,12 @@ public:
         FCardRead.reset();
         frmCardRead = nullptr;
         FMain.reset();
+        FPing.reset();
+        RESTPing = nullptr;
+        FPictureSyncing.reset();
+        RESTPictureSyncing = nullptr;
+        FAdvertSyncing.reset();
+        RESTAdvertSyncing = nullptr;
         FSynchro.reset();
         RESTSynchro = nullptr;
         FData.reset();
@@ -231,6 +253,9 @@ private:
     std::unique_ptr<TData> FData;
     std::unique_ptr<TfrmMain> FMain;
     std::unique_ptr<TRESTSynchro> FSynchro;
+    std::unique_ptr<TRESTAdvertSyncing> FAdvertSyncing;
+    std::unique_ptr<TRESTPictureSyncing> FPictureSyncing;
+    std::unique_ptr<TRESTPing> FPing;
     std::unique_ptr<TfrmCardRead> FCardRead;
     QTimer FAnswerer;
     QString FError;
