@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -306,7 +307,7 @@ void tst_BackgroundServices::pingReachesServerAndStatusPageShowsIt()
 void tst_BackgroundServices::StartIdleKiosk()
 {
     TKioskHarness::Options options;
-    options.AdvertSeconds = 1;
+    options.AdvertSeconds = 2; // longer than the fade-in
     QVERIFY2(FKiosk.Start(options), qPrintable(FKiosk.Error()));
     QCOMPARE(FKiosk.Main()->ScreenSaverTimer->interval(), options.ScreenSaverSeconds * 1000);
     QVERIFY(FKiosk.Main()->ScreenSaverTimer->isActive());
@@ -343,8 +344,10 @@ void tst_BackgroundServices::slideshowStepsAndTapClosesIt()
     bool tapped = false;
     OnSlideshow([&] {
         listed = frmAdvert->ImagesList().size();
-        if (tapped || frmAdvert->ImageIndex() < 1)
-            return; // it steps on to the second picture first
+        // It steps on to the second picture first, which then fades in completely.
+        if (tapped || frmAdvert->ImageIndex() < 1 ||
+            frmAdvert->FadeAnimation->state() == QAbstractAnimation::Running)
+            return;
         if (!SnapshotDir().isEmpty())
             frmAdvert->grab().save(SnapshotDir() + QStringLiteral("/slideshow.png"));
         tapped = TapAt(frmAdvert, frmAdvert->mapFrom(FKiosk.Main(), place));
