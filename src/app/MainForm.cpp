@@ -9,6 +9,7 @@
 #include "model/CustomerClass.h"
 #include "model/FoodClasses.h"
 #include "model/InfoClass.h"
+#include "screens/AdminForm.h"
 #include "screens/AdvertForm.h"
 #include "screens/CanteenSelectForm.h"
 #include "screens/CustomerOrdersForm.h"
@@ -395,6 +396,14 @@ void TfrmMain::FormCreate()
     UpgradeFiles = new TFolderFiles();
     AdvertSyncing = new TAdvertSyncingController(Config);
     PictureSyncing = new TPictureSyncingController(Config);
+    // A picture that arrives while its dish is on the screen shows at once (on a first start
+    // the folder is empty and the tiles are drawn before the pictures come).
+    FPictureRefresh = new QTimer(this);
+    FPictureRefresh->setSingleShot(true);
+    FPictureRefresh->setInterval(200);
+    connect(PictureSyncing, &TFolderSyncController::FileSaved, FPictureRefresh,
+            qOverload<>(&QTimer::start));
+    connect(FPictureRefresh, &QTimer::timeout, this, &TfrmMain::RefreshShownPictures);
 
     if (Config) {
         QDir().mkpath(Config->PictureDir());
@@ -983,6 +992,10 @@ void TfrmMain::AutoCancelTimerTimer()
             frmCardRead->AutoCancelTimeout();
         return;
     }
+    if (frmAdmin) {
+        frmAdmin->AutoCancelTimeout();
+        return;
+    }
     if (frmHTMLView) {
         frmHTMLView->AutoCancelTimeout();
         return;
@@ -1061,10 +1074,24 @@ void TfrmMain::StopScreenSaverTimer()
 void TfrmMain::ScreenSaverTimerTimer()
 {
     StopScreenSaverTimer();
-    if (ProgressBarUpdateTimer->isActive())
+    // Never over the operator's screen; its closing starts the session anew.
+    if (ProgressBarUpdateTimer->isActive() || frmAdmin)
         return;
     LogDebug(QStringLiteral("frmMain.ScreenSaverTimer event"));
     ShowAdvert();
+}
+
+void TfrmMain::RefreshShownPictures()
+{
+    if (!FoodMenu || FIsClosing)
+        return;
+    for (int i = 0; i < FoodMenu->Count(); ++i) {
+        TFoodImageControlBase *tile = FoodMenu->Items(i)->ImageControl();
+        if (!tile || !tile->ImageVisible())
+            continue;
+        tile->SetImageFileName(QString());
+        tile->RefreshImage();
+    }
 }
 
 void TfrmMain::ShowAdvert()
@@ -1204,7 +1231,56 @@ void TfrmMain::RestPingTimerTimer()
 void TfrmMain::LogoDblClick()
 {
     LogDebug(QStringLiteral("frmMain.LogoDblClick"));
-    // The operator screen plugs in here.
+    // A double click also arrives as a tap on the overlay: one screen only.
+    if (frmAdmin || FIsClosing)
+        return;
+    StopScreenSaverTimer();
+    StopCardReader();
+    ReconnectTimer->stop();
+    // A card prompt is a window of its own and would float over the operator's screen.
+    if (CardReadDialogVisible()) {
+        HandleCardReadCancelled();
+        HideCardReadDialog();
+    }
+    if (frmAdvert)
+        frmAdvert->CloseAdvert();
+
+    auto *admin = new TfrmAdmin(this);
+    admin->FAutoCancelStartProc = [this] {
+        StartAutoCancelTimer();
+    };
+    admin->FAutoCancelStopProc = [this] {
+        StopAutoCancelTimer();
+    };
+    const int result = admin->exec(); // frees the screen
+    StopAutoCancelTimer();
+    LogDebug(QStringLiteral("frmMain.LogoDblClick: result=") + QString::number(result));
+    if (result == TfrmAdmin::arCloseApp) {
+        close();
+        return;
+    }
+    if (result == TfrmAdmin::arConfigChanged && Config) {
+        ApplyConfig();
+    }
+    lblTerminalCode->setText(Config ? Config->TerminalCode() : QString());
+    InitApp(false);
+}
+
+void TfrmMain::ApplyConfig()
+{
+    AutoCancelTimer->setInterval(TimerIntervalMs(Config->AutoCancelTimeout()));
+    ScreenSaverTimer->setInterval(TimerIntervalMs(Config->ScreenSaverTime()));
+    RestPingTimer->stop();
+    RestPingTimer->setInterval(TimerIntervalMs(Config->RestPingTime()));
+    if (RESTPing) {
+        RESTPing->Abort();
+        RESTPing->SetBaseURL();
+    }
+    for (TRESTBase *module :
+         std::initializer_list<TRESTBase *>{RESTSynchro, RESTAdvertSyncing, RESTPictureSyncing}) {
+        if (module)
+            module->SetBaseURL();
+    }
 }
 
 void TfrmMain::OverlayClick(const QPoint &AGlobalPos)

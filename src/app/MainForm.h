@@ -127,11 +127,15 @@ private:
     void StartConnectErrorTimer();
     void StopConnectErrorTimer();
     void ShowAdvert();
+    // The tiles on the screen look for their picture again.
+    void RefreshShownPictures();
     // Whenever nothing is in front: a logged-in customer's countdown runs, and without a
     // customer (and no countdown) the screen saver is armed.
     void EnsureSessionTimers();
     bool CustomerLoggedIn() const;
     void LogoDblClick();
+    // After the operator saved the configuration: the timer intervals and server address anew.
+    void ApplyConfig();
     void OverlayClick(const QPoint &AGlobalPos);
 
     void AutoStartTimerTimer();
@@ -164,6 +168,7 @@ private:
     TfrmCustomerOrders *FCustOrders = nullptr;
     TfrmCustomerTransactions *FCustTransactions = nullptr;
     TTapGuard *FTapGuard = nullptr;
+    QTimer *FPictureRefresh = nullptr;
     QObject *FSessionWatch = nullptr;
     QWidget *FTopBar = nullptr;
     QWidget *FClient = nullptr;

@@ -339,8 +339,9 @@ void TIniFile::UpdateFile()
         bytes.prepend(Utf8Bom);
 
     // Written beside the target and renamed over it, so a failed write never leaves half a file.
+    // Unbuffered: a buffered write cut short at the final flush (disk full) would still commit.
     QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EPlateWiseError(
             QStringLiteral("Cannot write file '%1': %2").arg(FFileName, file.errorString()));
     if (file.write(bytes) != bytes.size() || !file.commit())

@@ -234,6 +234,8 @@ signals:
     void ListProcessed(int AToDownload);
     // The last download of the cycle has ended, saved or not.
     void DownloadsDone();
+    // AFileName (folder + name) now holds the server's file.
+    void FileSaved(const QString &AFileName);
 
 protected:
     virtual TFolderListModule *Module() const = 0;

@@ -56,8 +56,10 @@ void TAdvertSyncingController::AddDownload(int AIndex, const QString &ALocalFile
     download->RequestFile(ALocalFile, ATime);
 }
 
-void TAdvertSyncingController::DownloadFinished(TFolderDownload *, bool)
+void TAdvertSyncingController::DownloadFinished(TFolderDownload *ADownload, bool ASaved)
 {
+    if (ASaved)
+        emit FileSaved(ADownload->FileName());
     if (!FAdvertSyncDownloadList.AnyRunning())
         emit DownloadsDone();
 }

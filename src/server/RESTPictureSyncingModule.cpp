@@ -79,7 +79,8 @@ void TPictureSyncingController::DownloadsAdded()
 
 void TPictureSyncingController::DownloadFinished(TFolderDownload *ADownload, bool ASaved)
 {
-    Q_UNUSED(ASaved);
+    if (ASaved)
+        emit FileSaved(ADownload->FileName());
     // Saved or not, the queue moves on: a failed picture is fetched again next cycle.
     if (!FPictureSyncDownloadList.Remove(ADownload))
         return;

@@ -159,4 +159,53 @@ const QString TransColPrice = QStringLiteral("Cena");
 const QString TransColStorno = QStringLiteral("Stornované");
 const QString TransStornoYes = QStringLiteral("Áno");
 
+// Administration screen
+const QString AdminCaption = QStringLiteral("ADMIN");
+const QString AdminBtnSave = QStringLiteral("Uložiť");
+const QString AdminBtnCancel = QStringLiteral("Zrušiť");
+const QString AdminBtnKeyboard = QStringLiteral("Klávesnica");
+const QString AdminBtnLogin = QStringLiteral("Prihlásiť");
+const QString AdminPasswordPrompt = QStringLiteral("Zadajte heslo");
+const QString AdminInfoCaption = QStringLiteral("Informácie o terminále");
+const QString AdminInfoPCName = QStringLiteral("Názov PC:");
+const QString AdminInfoIPAddress = QStringLiteral("IP adresa:");
+const QString AdminInfoTerminalCode = QStringLiteral("Kód terminálu:");
+const QString AdminInfoCanteen = QStringLiteral("Predvolená jedáleň:");
+const QString AdminInfoAppVersion = QStringLiteral("Verzia programu:");
+const QString AdminInfoApiVersion = QStringLiteral("Verzia API:");
+const QString AdminBtnConfig = QStringLiteral("Nastavenie parametrov");
+const QString AdminBtnChangePsw = QStringLiteral("Zmena admin hesla");
+const QString AdminBtnCloseApp = QStringLiteral("Ukončenie programu");
+const QString AdminServerIP = QStringLiteral("Adresa servera");
+const QString AdminServerPort = QStringLiteral("Port");
+const QString AdminServerHTTPS = QStringLiteral("HTTPS");
+const QString AdminCardReaderType = QStringLiteral("Typ čítačky kariet");
+const QString AdminReaderVXEM = QStringLiteral("Velmora EM/Mifare");
+const QString AdminReaderVXEM4 = QStringLiteral("Velmora EM/Mifare (4B)");
+const QString AdminReaderVXEM3 = QStringLiteral("Velmora EM/Mifare (3B)");
+const QString AdminReaderARVO = QStringLiteral("ARVO");
+const QString AdminReaderXEP = QStringLiteral("XEP");
+const QString AdminReaderOther = QStringLiteral("Iná");
+const QString AdminCardReaderPort = QStringLiteral("COM port");
+const QString AdminTerminalCode = QStringLiteral("Kód terminálu");
+const QString AdminTerminalPsw = QStringLiteral("Heslo terminálu");
+const QString AdminCanteen = QStringLiteral("Predvolená jedáleň");
+const QString AdminAutoCancelTimeout = QStringLiteral("Automatické zatvorenie (sek.)");
+const QString AdminScreenSaverTime = QStringLiteral("Doba nečinnosti pre spustenie šetriča (sek.)");
+const QString AdminAdvertTime = QStringLiteral("Doba zobrazenia   rekl. obrázka (sek.)");
+const QString AdminFoodPictures = QStringLiteral("Zobrazovať obrázky jedál");
+const QString AdminFieldEmpty = QStringLiteral("Pole „%1“ musí byť vyplnené.");
+const QString AdminFieldRange = QStringLiteral("Hodnota v poli „%1“ musí byť od %2 do %3.");
+const QString AdminConfigSaved = QStringLiteral("Konfigurácia bola uložená.");
+const QString AdminConfigNotSaved = QStringLiteral("Konfiguráciu sa nepodarilo uložiť.");
+const QString AdminNewPswPrompt = QStringLiteral("Zadajte nové heslo");
+const QString AdminNewPswRepeatPrompt = QStringLiteral("Zopakujte nové heslo");
+const QString AdminPswRequired = QStringLiteral("Heslo musí byť zadané!");
+const QString AdminPswMismatch = QStringLiteral("Heslá nie sú totožné!");
+const QString AdminPswChanged = QStringLiteral("Heslo bolo zmenené.");
+const QString AdminPswNotChanged = QStringLiteral("Heslo sa nepodarilo zmeniť.");
+
+// On-screen keyboard
+const QString KeybdSpace = QStringLiteral("Medzera");
+
 } // namespace Texts

@@ -147,4 +147,55 @@ extern const QString TransColPrice;
 extern const QString TransColStorno;
 extern const QString TransStornoYes;
 
+// Administration screen: top bar, login page, terminal information panel, function buttons
+extern const QString AdminCaption;
+extern const QString AdminBtnSave;
+extern const QString AdminBtnCancel;
+extern const QString AdminBtnKeyboard; // the name of the keyboard button, which shows no text
+extern const QString AdminBtnLogin;    // the name of the login button, which shows no text
+extern const QString AdminPasswordPrompt;
+extern const QString AdminInfoCaption;
+extern const QString AdminInfoPCName;
+extern const QString AdminInfoIPAddress;
+extern const QString AdminInfoTerminalCode;
+extern const QString AdminInfoCanteen;
+extern const QString AdminInfoAppVersion;
+extern const QString AdminInfoApiVersion;
+extern const QString AdminBtnConfig;
+extern const QString AdminBtnChangePsw;
+extern const QString AdminBtnCloseApp;
+// Administration screen: configuration page
+extern const QString AdminServerIP;
+extern const QString AdminServerPort;
+extern const QString AdminServerHTTPS;
+extern const QString AdminCardReaderType;
+extern const QString AdminReaderVXEM;
+extern const QString AdminReaderVXEM4;
+extern const QString AdminReaderVXEM3;
+extern const QString AdminReaderARVO;
+extern const QString AdminReaderXEP;
+extern const QString AdminReaderOther;
+extern const QString AdminCardReaderPort;
+extern const QString AdminTerminalCode;
+extern const QString AdminTerminalPsw;
+extern const QString AdminCanteen;
+extern const QString AdminAutoCancelTimeout;
+extern const QString AdminScreenSaverTime;
+extern const QString AdminAdvertTime;
+extern const QString AdminFoodPictures;
+extern const QString AdminFieldEmpty; // %1 = the field's label
+extern const QString AdminFieldRange; // %1 = the field's label, %2 and %3 = the limits
+extern const QString AdminConfigSaved;
+extern const QString AdminConfigNotSaved;
+// Administration screen: password page
+extern const QString AdminNewPswPrompt;
+extern const QString AdminNewPswRepeatPrompt;
+extern const QString AdminPswRequired;
+extern const QString AdminPswMismatch;
+extern const QString AdminPswChanged;
+extern const QString AdminPswNotChanged;
+
+// On-screen keyboard: the name of the space bar, which shows no text
+extern const QString KeybdSpace;
+
 } // namespace Texts

@@ -206,6 +206,11 @@ void tst_BackgroundServices::startupMirrorsBothFolders()
                      qPrintable(name));
         }
     }
+    // The tiles were drawn before their pictures came; they show them now.
+    QVERIFY(WaitUntil([&] {
+        TFoodImageControl *tile = ShownTile(serverPictures);
+        return tile && tile->HasPicture();
+    }));
     QVERIFY(!QFile::exists(Local("pictures/stale.jpg")));
     QVERIFY(!QFile::exists(Local("advert/gone.png")));
     QCOMPARE(FileBytes(Local("pictures/keep/own.jpg")), QByteArray("own"));
