@@ -82,11 +82,25 @@ TfrmAdmin::TfrmAdmin(QWidget *AMainWindow)
 
 void TfrmAdmin::BuildLayout()
 {
-    setStyleSheet(QStringLiteral("#frmAdmin { background-color: #2E3440; }"
-                                 "#TopLayout { background-color: #3B4252; }"
-                                 "#lblCaption { color: white; }"
-                                 "#frmAdmin QLineEdit { color: white; background-color: #4C566A;"
-                                 " border: 1px solid #81A1C1; padding: 0 6px; }"));
+    setStyleSheet(
+        QStringLiteral("#frmAdmin { background-color: #2E3440; }"
+                       "#TopLayout { background-color: #3B4252; }"
+                       "#lblCaption { color: white; }"
+                       // The application's style gives labels dark ink.
+                       "#frmAdmin QLabel, #frmAdmin QRadioButton,"
+                       " #frmAdmin QCheckBox { color: #ECEFF4; }"
+                       // Light ink would also draw the marks: the boxes get their own.
+                       "#frmAdmin QRadioButton::indicator, #frmAdmin QCheckBox::indicator"
+                       " { width: 18px; height: 18px; background-color: white;"
+                       " border: 1px solid #81A1C1; }"
+                       "#frmAdmin QRadioButton::indicator { border-radius: 10px; }"
+                       "#frmAdmin QRadioButton::indicator:checked { background-color:"
+                       " qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5,"
+                       " stop:0 #2E3440, stop:0.5 #2E3440, stop:0.6 white, stop:1 white); }"
+                       "#frmAdmin QCheckBox::indicator:checked"
+                       " { image: url(:/icons/ok.svg); }"
+                       "#frmAdmin QLineEdit { color: white; background-color: #4C566A;"
+                       " border: 1px solid #81A1C1; padding: 0 6px; }"));
     // Captions in white on the dark page; the check marks keep their dark ink on white boxes.
     QPalette captions = palette();
     captions.setColor(QPalette::WindowText, Qt::white);
