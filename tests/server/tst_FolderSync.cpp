@@ -1,3 +1,4 @@
+#include "FolderSyncModules.h"
 #include "LogCapture.h"
 #include "ModuleTestSupport.h"
 #include "RecordingServer.h"
@@ -244,27 +245,12 @@ void tst_FolderSync::init()
     FConfig->SetAdvertDir(FAdverts);
     FServerFolder.Clear();
 
-    PictureFiles = new TFolderFiles;
-    AdvertFiles = new TFolderFiles;
-    RESTPictureSyncing = new TRESTPictureSyncing;
-    RESTAdvertSyncing = new TRESTAdvertSyncing;
-    PictureSyncing = new TPictureSyncingController(Config);
-    AdvertSyncing = new TAdvertSyncingController(Config);
+    PlateWiseTest::CreateFolderSyncModules();
 }
 
 void tst_FolderSync::cleanup()
 {
-    // The closing order of the main screen.
-    PictureSyncing->AbortAll();
-    AdvertSyncing->AbortAll();
-    delete std::exchange(PictureSyncing, nullptr);
-    delete std::exchange(AdvertSyncing, nullptr);
-    delete std::exchange(RESTPictureSyncing, nullptr);
-    delete std::exchange(RESTAdvertSyncing, nullptr);
-    delete std::exchange(PictureFiles, nullptr);
-    delete std::exchange(AdvertFiles, nullptr);
-    // Freed downloads go with the deferred deletions.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PlateWiseTest::FreeFolderSyncModules();
 }
 
 void tst_FolderSync::cleanupTestCase()

@@ -1,4 +1,5 @@
 #include "CanteenServerFixture.h"
+#include "FolderSyncModules.h"
 #include "LogCapture.h"
 #include "ServerConfig.h"
 #include "core/ConfigClass.h"
@@ -94,25 +95,12 @@ void tst_FolderSyncServer::init()
     FConfig->SetAdvertDir(FLocal->filePath(QStringLiteral("advert")));
     QVERIFY(FServer.resetFaults());
 
-    PictureFiles = new TFolderFiles;
-    AdvertFiles = new TFolderFiles;
-    RESTPictureSyncing = new TRESTPictureSyncing;
-    RESTAdvertSyncing = new TRESTAdvertSyncing;
-    PictureSyncing = new TPictureSyncingController(Config);
-    AdvertSyncing = new TAdvertSyncingController(Config);
+    PlateWiseTest::CreateFolderSyncModules();
 }
 
 void tst_FolderSyncServer::cleanup()
 {
-    PictureSyncing->AbortAll();
-    AdvertSyncing->AbortAll();
-    delete std::exchange(PictureSyncing, nullptr);
-    delete std::exchange(AdvertSyncing, nullptr);
-    delete std::exchange(RESTPictureSyncing, nullptr);
-    delete std::exchange(RESTAdvertSyncing, nullptr);
-    delete std::exchange(PictureFiles, nullptr);
-    delete std::exchange(AdvertFiles, nullptr);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PlateWiseTest::FreeFolderSyncModules();
     Config = nullptr;
     FConfig.reset();
 }
