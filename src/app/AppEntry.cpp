@@ -3,8 +3,10 @@
 #include "app/MainForm.h"
 #include "cardreader/CardReadForm.h"
 #include "core/ConfigClass.h"
+#include "core/General.h"
 #include "core/LogUtils.h"
 #include "server/RESTAdvertSyncingModule.h"
+#include "server/RESTAppUpgradeModule.h"
 #include "server/RESTPictureSyncingModule.h"
 #include "server/RESTPingModule.h"
 #include "server/RESTSynchroModule.h"
@@ -12,9 +14,12 @@
 #include "ui/DataModule.h"
 #include "ui/WidgetMap.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
@@ -68,6 +73,21 @@ int RunPlateWise(QApplication &AApp)
     }
     Config = config.get();
 
+    // One kiosk at a time: the update script and the service may both start one.
+    const QString exeName = QFileInfo(config->ExePath()).fileName();
+    const std::unique_ptr<QLockFile> lock =
+        TAppUpgrade::TakeInstanceLock(config->AppDir(), exeName);
+    if (!lock) {
+        LogDebug(QStringLiteral("!!AppEntry: another kiosk holds ") + config->AppDir() + exeName +
+                 QStringLiteral(".lock, ending"));
+        qWarning("PlateWise: another instance is running");
+        Config = nullptr;
+        return 3;
+    }
+    TAppUpgrade::ProcessUpgradeResult(config->AppDir(), exeName,
+                                      static_cast<int>(config->AppVer() >> 16),
+                                      static_cast<int>(config->AppVer() & 0xFFFF));
+
     int result = 0;
     {
         TData data;
@@ -81,6 +101,8 @@ int RunPlateWise(QApplication &AApp)
         RESTAdvertSyncing = &advertSyncing;
         TRESTPictureSyncing pictureSyncing;
         RESTPictureSyncing = &pictureSyncing;
+        TRESTAppUpgrade appUpgrade;
+        RESTAppUpgrade = &appUpgrade;
         TfrmCardRead cardRead(main.get());
         frmCardRead = &cardRead;
         TRESTPing ping;
@@ -89,11 +111,18 @@ int RunPlateWise(QApplication &AApp)
         if (QScreen *screen = QGuiApplication::primaryScreen())
             main->setGeometry(screen->geometry());
         main->show();
+        // The update script waits for this: the window is up and the event loop runs.
+        QTimer::singleShot(0, main.get(), [exeName] {
+            if (Config &&
+                !TAppUpgrade::WriteStartedMarker(Config->AppDir(), exeName, Config->AppVerStr()))
+                LogDebug(QStringLiteral("!!AppEntry: cannot write the started marker"));
+        });
         StartWidgetMap();
         result = AApp.exec();
 
         main.reset();
         RESTPing = nullptr;
+        RESTAppUpgrade = nullptr;
         RESTPictureSyncing = nullptr;
         RESTAdvertSyncing = nullptr;
         RESTSynchro = nullptr;

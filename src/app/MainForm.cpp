@@ -20,6 +20,7 @@
 #include "screens/SurveyForm.h"
 #include "server/FolderFilesClass.h"
 #include "server/RESTAdvertSyncingModule.h"
+#include "server/RESTAppUpgradeModule.h"
 #include "server/RESTPictureSyncingModule.h"
 #include "server/RESTPingModule.h"
 #include "server/RESTSynchroModule.h"
@@ -394,6 +395,7 @@ void TfrmMain::FormCreate()
     AdvertFiles = new TFolderFiles();
     PictureFiles = new TFolderFiles();
     UpgradeFiles = new TFolderFiles();
+    AppUpgrade = new TAppUpgrade();
     AdvertSyncing = new TAdvertSyncingController(Config);
     PictureSyncing = new TPictureSyncingController(Config);
     // A picture that arrives while its dish is on the screen shows at once (on a first start
@@ -468,8 +470,8 @@ void TfrmMain::FormShow()
             RESTRestoreConnection();
         };
     }
-    for (TRESTBase *module :
-         std::initializer_list<TRESTBase *>{RESTAdvertSyncing, RESTPictureSyncing}) {
+    for (TRESTBase *module : std::initializer_list<TRESTBase *>{
+             RESTAdvertSyncing, RESTPictureSyncing, RESTAppUpgrade}) {
         if (!module)
             continue;
         module->SetBaseURL();
@@ -605,6 +607,8 @@ void TfrmMain::InitApp(bool AGetFiles)
     } else {
         StartFoodBrowsing();
     }
+    if (AppUpgrade && AppUpgrade->Available)
+        QueueAppUpgrade();
     if (AGetFiles && AdvertSyncing)
         AdvertSyncing->GetFileList();
     AdvertSyncingTimer->start();
@@ -650,6 +654,9 @@ void TfrmMain::StartFoodBrowsing()
     StartScreenSaverTimer();
     if (FOrder)
         FOrder->NewOrder(false);
+    // The order screen is reset first, so a postponed or failed install leaves it usable.
+    if (AppUpgrade && AppUpgrade->Available)
+        QueueAppUpgrade();
 }
 
 void TfrmMain::PerformCustomerLogout()
@@ -1219,7 +1226,187 @@ void TfrmMain::AdvertSyncingTimerTimer()
 
 void TfrmMain::AppUpgradeTimerTimer()
 {
-    // The upgrade check plugs in here.
+    LogDebug(QStringLiteral("frmMain.AppUgradeTimer event"));
+    if (ReconnectTimer->isActive() || frmAdmin || frmMealSelect || CustomerLoggedIn())
+        return;
+    AppUpgradeCheck();
+}
+
+void TfrmMain::AppUpgradeCheck()
+{
+    LogDebug(QStringLiteral("frmMain.AppUpgradeCheck"));
+    if (!RESTAppUpgrade || !Config)
+        return;
+    // A build that came up but still reports the old version is known only now.
+    TAppUpgrade::ProcessUpgradeResult(Config->AppDir(), UpgradeExeName(),
+                                      static_cast<int>(Config->AppVer() >> 16),
+                                      static_cast<int>(Config->AppVer() & 0xFFFF));
+    const QPointer<TfrmMain> self(this);
+    RESTAppUpgrade->RequestFileList([self] {
+        if (self)
+            self->AppUpgradeFileListAvailable();
+    });
+}
+
+void TfrmMain::AppUpgradeFileListAvailable()
+{
+    if (!RESTAppUpgrade || !AppUpgrade || !UpgradeFiles || !Config || FIsClosing)
+        return;
+    RESTAppUpgrade->RequestTimeoutTimer->stop();
+    LogDebug(QStringLiteral("frmMain.AppUpgradeFileListAvailable"));
+    RESTAppUpgrade->GetResponse();
+    if (RESTAppUpgrade->RESTResponse.StatusCode != 200 || UpgradeFiles->Count() == 0)
+        return;
+    const int index =
+        TAppUpgrade::ChooseFile(*UpgradeFiles, static_cast<int>(Config->AppVer() >> 16),
+                                static_cast<int>(Config->AppVer() & 0xFFFF),
+                                TAppUpgrade::RefusedPackages(Config->AppDir(), UpgradeExeName()));
+    if (index < 0) {
+        LogDebug(QStringLiteral("  New version NOT available."));
+        return;
+    }
+    const TFolderFileItem *item = UpgradeFiles->GetItem(index);
+    int major = 0;
+    int minor = 0;
+    TAppUpgrade::ParsePackageName(item->FileName, major, minor);
+    if (RESTAppUpgrade->DownloadRunning())
+        return;
+    AppUpgrade->SetValues(major, minor, item->Size, item->Time);
+    LogDebug(QStringLiteral("  GetFile=True (%1.%2)").arg(major).arg(minor));
+    AppUpgradeGetFile();
+}
+
+void TfrmMain::AppUpgradeGetFile()
+{
+    LogDebug(QStringLiteral("frmMain.AppUpgradeGetFile: ") + AppUpgrade->ZipFileName());
+    RESTAppUpgrade->FUpgradeFileName = Config->TempDir() + AppUpgrade->ZipFileName();
+    const QPointer<TfrmMain> self(this);
+    RESTAppUpgrade->RequestFile(AppUpgrade->ZipTimeStamp, [self](bool ASaved) {
+        if (self)
+            self->AppUpgradeProc(ASaved);
+    });
+}
+
+void TfrmMain::AppUpgradeProc(bool ASaved)
+{
+    if (!AppUpgrade || !Config || FIsClosing)
+        return;
+    LogDebug(QStringLiteral("frmMain.AppUpgradeProc"));
+    const QString path = Config->TempDir() + AppUpgrade->ZipFileName();
+    // Only the file this download completed counts, never one left from before.
+    if (!ASaved || !QFileInfo::exists(path)) {
+        LogDebug(QStringLiteral(" File not found: ") + path);
+        return;
+    }
+    AppUpgrade->Available = true;
+    if (CustomerLoggedIn() || !OrderTabActive() || frmAdmin)
+        LogDebug(QStringLiteral(" Customer logged, postponing upgrade..."));
+    else
+        QueueAppUpgrade();
+}
+
+QString TfrmMain::UpgradeExeName() const
+{
+    return Config ? QFileInfo(Config->ExePath()).fileName() : QString();
+}
+
+bool TfrmMain::UpgradeIdle() const
+{
+    if (FIsClosing || CustomerLoggedIn() || !OrderTabActive() || frmAdmin ||
+        ReconnectTimer->isActive() || (RESTSynchro && RESTSynchro->ConnectError()) ||
+        CardReadDialogVisible())
+        return false;
+    if (FOrder && (FOrder->OrderSaving() || FOrder->ThankYouShown()))
+        return false;
+    if (FoodMenu) {
+        for (int i = 0; i < FoodMenu->Count(); ++i) {
+            if (FoodMenu->Items(i)->Ordered())
+                return false;
+        }
+    }
+    QWidget *modal = QApplication::activeModalWidget();
+    return !modal || modal == frmAdvert;
+}
+
+void TfrmMain::QueueAppUpgrade()
+{
+    if (FUpgradeQueued)
+        return;
+    FUpgradeQueued = true;
+    // Never inside the caller's handler: the state is checked again once it has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FUpgradeQueued = false;
+            PerformAppUpgrade();
+        },
+        Qt::QueuedConnection);
+}
+
+void TfrmMain::PerformAppUpgrade()
+{
+    if (!AppUpgrade || !AppUpgrade->Available || !Config || FIsClosing)
+        return;
+    if (!UpgradeIdle()) {
+        LogDebug(QStringLiteral(" Customer logged, postponing upgrade..."));
+        return;
+    }
+    if (frmAdvert) {
+        // The slideshow's own loop ends first; the install follows from the main loop.
+        frmAdvert->CloseAdvert();
+        QTimer::singleShot(100, this, [this] { QueueAppUpgrade(); });
+        return;
+    }
+    const QString zip = AppUpgrade->ZipFileName();
+    const QString path = Config->TempDir() + zip;
+    const QString app = Config->AppDir();
+    const QString exe = UpgradeExeName();
+    LogDebug(QStringLiteral("frmMain.PerformAppUpgrade: ") + zip);
+    if (!QFileInfo::exists(path)) {
+        LogDebug(QStringLiteral("  PerformAppUpgrade: File \"") + path +
+                 QStringLiteral("\" not available, cancelling upgrade."));
+        AppUpgrade->Available = false;
+        return;
+    }
+    LogDebug(QStringLiteral("  PerformAppUpgrade: Unzipping..."));
+    const TAppUpgrade::TInstall install =
+        TAppUpgrade::InstallPackage(path, app, exe, AppUpgrade->ZipSize);
+    if (install.Refused) {
+        LogDebug(QStringLiteral("!!PerformAppUpgrade: package ") + zip +
+                 QStringLiteral(" refused: ") + install.Error);
+        AppUpgrade->Available = false;
+        QFile::remove(path);
+        return;
+    }
+    if (!install.Ok) {
+        LogDebug(QStringLiteral("  PerformAppUpgrade: Restoring previous version"));
+        return;
+    }
+    LogDebug(QStringLiteral("  PerformAppUpgrade: Unzipping done, pause for 1 sec"));
+    TAppUpgrade::TScript script;
+    script.AppDir = app;
+    script.ExeName = exe;
+    script.Package = zip;
+    script.ScriptPath =
+        Config->TempDir() + QFileInfo(exe).completeBaseName() + QStringLiteral("_update.sh");
+    script.OldPid = QCoreApplication::applicationPid();
+    script.Arguments = QCoreApplication::arguments().mid(1);
+    LogDebug(QStringLiteral("  PerformAppUpgrade: Creating file \"") + script.ScriptPath +
+             QLatin1Char('"'));
+    bool launched = false;
+    if (TAppUpgrade::WriteUpdateScript(script) && QFileInfo::exists(script.ScriptPath)) {
+        LogDebug(QStringLiteral("  PerformAppUpgrade: Launching update command"));
+        launched = TAppUpgrade::LaunchProc && TAppUpgrade::LaunchProc(script);
+    }
+    if (!launched) {
+        LogDebug(QStringLiteral("  PerformAppUpgrade: Restoring previous version"));
+        QFile::remove(script.ScriptPath);
+        TAppUpgrade::RestoreInstall(app, exe);
+        TAppUpgrade::RemoveWorkFolders(app);
+        return;
+    }
+    AppUpgrade->Available = false;
+    close();
 }
 
 void TfrmMain::RestPingTimerTimer()
@@ -1276,8 +1463,8 @@ void TfrmMain::ApplyConfig()
         RESTPing->Abort();
         RESTPing->SetBaseURL();
     }
-    for (TRESTBase *module :
-         std::initializer_list<TRESTBase *>{RESTSynchro, RESTAdvertSyncing, RESTPictureSyncing}) {
+    for (TRESTBase *module : std::initializer_list<TRESTBase *>{
+             RESTSynchro, RESTAdvertSyncing, RESTPictureSyncing, RESTAppUpgrade}) {
         if (module)
             module->SetBaseURL();
     }
@@ -1349,10 +1536,14 @@ void TfrmMain::FormClose()
             PictureSyncing->AbortAll();
         if (RESTPing)
             RESTPing->Abort();
+        if (RESTAppUpgrade)
+            RESTAppUpgrade->AbortDownload();
         delete AdvertSyncing;
         AdvertSyncing = nullptr;
         delete PictureSyncing;
         PictureSyncing = nullptr;
+        delete AppUpgrade;
+        AppUpgrade = nullptr;
         for (TFolderFiles **list : {&AdvertFiles, &PictureFiles, &UpgradeFiles}) {
             delete *list;
             *list = nullptr;

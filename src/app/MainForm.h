@@ -52,6 +52,11 @@ public:
     void RESTRequestException(const ERESTError &E, const QString &AText, bool AConnectError);
     void RESTRestoreConnection();
     void InitApp(bool AGetFiles);
+    // Asks the server for the upgrade packages; a newer one is downloaded.
+    void AppUpgradeCheck();
+    // Installs the downloaded package when the kiosk is idle, starts the update script and
+    // closes; otherwise logs and leaves it pending.
+    void PerformAppUpgrade();
 
     // Logs an exception that escaped an event handler; nothing is shown to the customer.
     void AppException(const QString &ASenderClass, const QString &AMessage);
@@ -159,8 +164,17 @@ private:
                  const std::function<bool()> &ALoad);
 
     bool OrderTabActive() const;
+    void AppUpgradeFileListAvailable();
+    void AppUpgradeGetFile();
+    void AppUpgradeProc(bool ASaved);
+    // Runs PerformAppUpgrade from the event loop, once however often asked.
+    void QueueAppUpgrade();
+    // No customer, no picked dish, no dialog but the slideshow, the order tab shown.
+    bool UpgradeIdle() const;
+    QString UpgradeExeName() const;
 
     bool FIsClosing = false;
+    bool FUpgradeQueued = false;
     bool FShown = false;
     bool FClosed = false;
     TfrmOrder *FOrder = nullptr;

@@ -506,3 +506,15 @@ QString JoinNonEmpty(const QString &AFirst, const QString &ASeparator, const QSt
         return AFirst;
     return AFirst + ASeparator + ASecond;
 }
+
+QString LogPrintable(const QString &AText)
+{
+    QString out;
+    for (const QChar c : AText) {
+        if (c.category() == QChar::Other_Control)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}

@@ -9,6 +9,8 @@ void LogDebug(const QString &AText);
 
 // Conversions of server texts; none throws, an unreadable text gives the default.
 bool TextToBool(const QString &AText);
+// AText with control characters written as "\xNN", so a hostile name cannot break a log line.
+QString LogPrintable(const QString &AText);
 int TextToIntDef(const QString &AText, int ADefault);
 Currency TextToCurrency(const QString &AText, Currency ADefault);
 TDate ParseRESTDate(const QString &AText);

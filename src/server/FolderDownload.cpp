@@ -21,19 +21,6 @@ namespace {
 
 const QString OctetStream = QStringLiteral("application/octet-stream");
 
-// Control characters of a hostile name must not break the log line.
-QString Printable(const QString &AText)
-{
-    QString out;
-    for (const QChar c : AText) {
-        if (c.category() == QChar::Other_Control)
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 // --- TFolderListModule ---
@@ -553,7 +540,7 @@ void TFolderSyncController::ListAvailable()
         const TFolderFileItem *item = files->GetItem(i);
         if (!IsBareFileName(item->FileName)) {
             LogDebug(QStringLiteral("!!") + FKind + QStringLiteral(" refused file name \"") +
-                     Printable(item->FileName) + QLatin1Char('"'));
+                     LogPrintable(item->FileName) + QLatin1Char('"'));
             continue;
         }
         if (files->IndexByName(item->FileName) != i)

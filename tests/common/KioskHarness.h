@@ -15,6 +15,7 @@
 #include "model/FoodClasses.h"
 #include "screens/OrderForm.h"
 #include "server/RESTAdvertSyncingModule.h"
+#include "server/RESTAppUpgradeModule.h"
 #include "server/RESTPictureSyncingModule.h"
 #include "server/RESTPingModule.h"
 #include "server/RESTSynchroModule.h"
@@ -169,6 +170,8 @@ public:
         RESTAdvertSyncing = FAdvertSyncing.get();
         FPictureSyncing = std::make_unique<TRESTPictureSyncing>();
         RESTPictureSyncing = FPictureSyncing.get();
+        FAppUpgrade = std::make_unique<TRESTAppUpgrade>();
+        RESTAppUpgrade = FAppUpgrade.get();
         FCardRead = std::make_unique<TfrmCardRead>(FMain.get());
         frmCardRead = FCardRead.get();
         FPing = std::make_unique<TRESTPing>();
@@ -190,6 +193,8 @@ public:
         FMain.reset();
         FPing.reset();
         RESTPing = nullptr;
+        FAppUpgrade.reset();
+        RESTAppUpgrade = nullptr;
         FPictureSyncing.reset();
         RESTPictureSyncing = nullptr;
         FAdvertSyncing.reset();
@@ -255,6 +260,7 @@ private:
     std::unique_ptr<TRESTSynchro> FSynchro;
     std::unique_ptr<TRESTAdvertSyncing> FAdvertSyncing;
     std::unique_ptr<TRESTPictureSyncing> FPictureSyncing;
+    std::unique_ptr<TRESTAppUpgrade> FAppUpgrade;
     std::unique_ptr<TRESTPing> FPing;
     std::unique_ptr<TfrmCardRead> FCardRead;
     QTimer FAnswerer;
