@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -261,15 +262,23 @@ void TFolderDownload::ReadChunk(QNetworkReply *AReply)
     }
 }
 
-void TFolderDownload::ReplyFinished()
+QNetworkReply *TFolderDownload::TakeReply()
 {
     FTimer->stop();
-    QNetworkReply *reply = FReply;
-    FReply = nullptr;
+    QNetworkReply *reply = std::exchange(FReply, nullptr);
+    if (reply) {
+        // Disconnected first: an abort() reports finished at once.
+        reply->disconnect(this);
+        reply->deleteLater();
+    }
+    return reply;
+}
+
+void TFolderDownload::ReplyFinished()
+{
+    QNetworkReply *reply = TakeReply();
     if (!reply)
         return;
-    reply->disconnect(this);
-    reply->deleteLater();
     if (!TRESTClient::HasAnswer(reply)) {
         LogDebug(QStringLiteral("!!") + RESTRequest.Name + QStringLiteral(" failed: ") +
                  TRESTClient::TransportError(reply, false).Message() + FileText());
@@ -364,15 +373,8 @@ void TFolderDownload::TimedOut()
 
 void TFolderDownload::DropReply()
 {
-    FTimer->stop();
-    QNetworkReply *reply = FReply;
-    FReply = nullptr;
-    if (!reply)
-        return;
-    // Disconnected first: abort() reports finished at once.
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    if (QNetworkReply *reply = TakeReply())
+        reply->abort();
 }
 
 void TFolderDownload::Discard()

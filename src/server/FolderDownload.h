@@ -112,6 +112,8 @@ private:
     // Checks the answer and installs the file; true when the target was replaced.
     bool FileAvailable();
     bool OpenTemporaryFile();
+    // Stops the deadline and hands over the reply (disconnected, to be deleted later), if any.
+    QNetworkReply *TakeReply();
     void DropReply();
     void Discard();
     void Finish(bool ASaved);
