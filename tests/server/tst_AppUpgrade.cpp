@@ -329,15 +329,18 @@ void tst_AppUpgrade::updateScript_data()
     QTest::addColumn<QByteArray>("newExe");
     QTest::addColumn<QByteArray>("wait");
     QTest::addColumn<bool>("success");
+    QTest::addColumn<bool>("supervised"); // systemd, not the script, starts the kiosk
 
-    QTest::newRow("marker written")
-        << QByteArray("#!/bin/sh\necho \"9.00 $$\" >\"$(dirname \"$0\")/PlateWise.started\"\n")
-        << QByteArray("30") << true;
+    const QByteArray marker =
+        "#!/bin/sh\necho \"9.00 $$\" >\"$(dirname \"$0\")/PlateWise.started\"\n";
+    const QByteArray hung = "#!/bin/sh\necho $$ >\"$(dirname \"$0\")/new.pid\"\n"
+                            "echo $$ >\"$(dirname \"$0\")/PlateWise.lock\"\nexec sleep 60\n";
+    QTest::newRow("marker written") << marker << QByteArray("30") << true << false;
     QTest::newRow("new build dies")
-        << QByteArray("#!/bin/sh\nexit 1\n") << QByteArray("30") << false;
-    QTest::newRow("no marker in time")
-        << QByteArray("#!/bin/sh\necho $$ >\"$(dirname \"$0\")/new.pid\"\nexec sleep 60\n")
-        << QByteArray("1") << false;
+        << QByteArray("#!/bin/sh\nexit 1\n") << QByteArray("30") << false << false;
+    QTest::newRow("no marker in time") << hung << QByteArray("1") << false << false;
+    QTest::newRow("supervised, marker written") << marker << QByteArray("30") << true << true;
+    QTest::newRow("supervised, no marker in time") << hung << QByteArray("2") << false << true;
 }
 
 void tst_AppUpgrade::updateScript()
@@ -345,6 +348,7 @@ void tst_AppUpgrade::updateScript()
     QFETCH(QByteArray, newExe);
     QFETCH(QByteArray, wait);
     QFETCH(bool, success);
+    QFETCH(bool, supervised);
     // A folder name with a blank and a quote: every path in the script is quoted.
     FApp = FDir->filePath(QStringLiteral("my app's dir")) + QLatin1Char('/');
     PrepareAppDir();
@@ -371,8 +375,17 @@ void tst_AppUpgrade::updateScript()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PLATEWISE_UPGRADE_WAIT"), QString::fromLatin1(wait));
     env.remove(QStringLiteral("PLATEWISE_SUPERVISED"));
+    if (supervised)
+        env.insert(QStringLiteral("PLATEWISE_SUPERVISED"), QStringLiteral("1"));
     shell.setProcessEnvironment(env);
     shell.start(QStringLiteral("/bin/sh"), {script.ScriptPath});
+    if (supervised) {
+        // As systemd restarts the unit: the new build starts once the old one has gone, which
+        // the script has seen when it removed the stale marker.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(FApp + QStringLiteral("PlateWise.started")),
+                                 20000);
+        QVERIFY(QProcess::startDetached(FApp + QStringLiteral("PlateWise")));
+    }
     QVERIFY(shell.waitForFinished(90000));
     QCOMPARE(shell.exitCode(), 0);
 
@@ -392,8 +405,15 @@ void tst_AppUpgrade::updateScript()
         QVERIFY(!QFileInfo::exists(FApp + QStringLiteral("PlateWise.old")));
         QCOMPARE(ReadFile(FApp + QStringLiteral("lib.txt")), QByteArray("old lib"));
         QVERIFY(!QFileInfo::exists(FApp + QStringLiteral("new.txt")));
-        // The old build is started in the background; it writes its file soon after.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(FApp + QStringLiteral("old-started")), 20000);
+        if (supervised) {
+            // systemd starts the restored build; the script never starts a second kiosk.
+            QTest::qWait(1000);
+            QVERIFY(!QFileInfo::exists(FApp + QStringLiteral("old-started")));
+        } else {
+            // The old build is started in the background; it writes its file soon after.
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(FApp + QStringLiteral("old-started")),
+                                     20000);
+        }
         // A build still running without a marker is ended.
         const QByteArray pid = ReadFile(FApp + QStringLiteral("new.pid")).trimmed();
         if (pid != "<missing>")
