@@ -1283,7 +1283,10 @@ void tst_FoodImageControl::renderGrid()
         QTRY_VERIFY2(tile->HasPicture(), demos[i].Code);
     }
     const QImage shot = grid.grab().toImage();
-    QVERIFY(shot.save(QStringLiteral("/tmp/tiles.png")));
+    // For a person to look at, only when asked for.
+    const QString snapshots = qEnvironmentVariable("PLATEWISE_SNAPSHOT_DIR");
+    if (!snapshots.isEmpty())
+        QVERIFY(shot.save(snapshots + QStringLiteral("/tiles.png")));
 
     // The picture is painted where the tile says, in its colour.
     auto *first = static_cast<TFoodImageControl *>(FMenu->Items(0)->ImageControl());
