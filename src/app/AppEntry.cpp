@@ -84,9 +84,8 @@ int RunPlateWise(QApplication &AApp)
         Config = nullptr;
         return 3;
     }
-    TAppUpgrade::ProcessUpgradeResult(config->AppDir(), exeName,
-                                      static_cast<int>(config->AppVer() >> 16),
-                                      static_cast<int>(config->AppVer() & 0xFFFF));
+    TAppUpgrade::ProcessUpgradeResult(config->AppDir(), exeName, config->AppVerMajor(),
+                                      config->AppVerMinor());
 
     int result = 0;
     {

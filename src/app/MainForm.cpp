@@ -377,9 +377,7 @@ void TfrmMain::FormCreate()
         if (QFileInfo::exists(logo) && pixmap.load(logo))
             Logo->setPixmap(
                 pixmap.scaled(Logo->width(), 65, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        AutoCancelTimer->setInterval(TimerIntervalMs(Config->AutoCancelTimeout()));
-        ScreenSaverTimer->setInterval(TimerIntervalMs(Config->ScreenSaverTime()));
-        RestPingTimer->setInterval(TimerIntervalMs(Config->RestPingTime()));
+        ReadTimerIntervals();
     }
     HideCustomerInfo();
 
@@ -458,22 +456,20 @@ void TfrmMain::resizeEvent(QResizeEvent *AEvent)
     PlaceNotice();
 }
 
+QList<TRESTBase *> TfrmMain::RequestModules()
+{
+    QList<TRESTBase *> modules;
+    for (TRESTBase *module : std::initializer_list<TRESTBase *>{
+             RESTSynchro, RESTAdvertSyncing, RESTPictureSyncing, RESTAppUpgrade}) {
+        if (module)
+            modules << module;
+    }
+    return modules;
+}
+
 void TfrmMain::FormShow()
 {
-    if (RESTSynchro) {
-        RESTSynchro->SetBaseURL();
-        RESTSynchro->FOnException = [this](const ERESTError &E, const QString &AText,
-                                           bool AConnectError) {
-            RESTRequestException(E, AText, AConnectError);
-        };
-        RESTSynchro->FOnRestoreConnection = [this] {
-            RESTRestoreConnection();
-        };
-    }
-    for (TRESTBase *module : std::initializer_list<TRESTBase *>{
-             RESTAdvertSyncing, RESTPictureSyncing, RESTAppUpgrade}) {
-        if (!module)
-            continue;
+    for (TRESTBase *module : RequestModules()) {
         module->SetBaseURL();
         module->FOnException = [this](const ERESTError &E, const QString &AText,
                                       bool AConnectError) {
@@ -1238,9 +1234,8 @@ void TfrmMain::AppUpgradeCheck()
     if (!RESTAppUpgrade || !Config)
         return;
     // A build that came up but still reports the old version is known only now.
-    TAppUpgrade::ProcessUpgradeResult(Config->AppDir(), UpgradeExeName(),
-                                      static_cast<int>(Config->AppVer() >> 16),
-                                      static_cast<int>(Config->AppVer() & 0xFFFF));
+    TAppUpgrade::ProcessUpgradeResult(Config->AppDir(), UpgradeExeName(), Config->AppVerMajor(),
+                                      Config->AppVerMinor());
     const QPointer<TfrmMain> self(this);
     RESTAppUpgrade->RequestFileList([self] {
         if (self)
@@ -1258,8 +1253,7 @@ void TfrmMain::AppUpgradeFileListAvailable()
     if (RESTAppUpgrade->RESTResponse.StatusCode != 200 || UpgradeFiles->Count() == 0)
         return;
     const int index =
-        TAppUpgrade::ChooseFile(*UpgradeFiles, static_cast<int>(Config->AppVer() >> 16),
-                                static_cast<int>(Config->AppVer() & 0xFFFF),
+        TAppUpgrade::ChooseFile(*UpgradeFiles, Config->AppVerMajor(), Config->AppVerMinor(),
                                 TAppUpgrade::RefusedPackages(Config->AppDir(), UpgradeExeName()));
     if (index < 0) {
         LogDebug(QStringLiteral("  New version NOT available."));
@@ -1318,12 +1312,8 @@ bool TfrmMain::UpgradeIdle() const
         return false;
     if (FOrder && (FOrder->OrderSaving() || FOrder->ThankYouShown()))
         return false;
-    if (FoodMenu) {
-        for (int i = 0; i < FoodMenu->Count(); ++i) {
-            if (FoodMenu->Items(i)->Ordered())
-                return false;
-        }
-    }
+    if (FoodMenu && FoodMenu->OrderedCount(QChar()) > 0)
+        return false;
     QWidget *modal = QApplication::activeModalWidget();
     return !modal || modal == frmAdvert;
 }
@@ -1453,21 +1443,23 @@ void TfrmMain::LogoDblClick()
     InitApp(false);
 }
 
-void TfrmMain::ApplyConfig()
+void TfrmMain::ReadTimerIntervals()
 {
     AutoCancelTimer->setInterval(TimerIntervalMs(Config->AutoCancelTimeout()));
     ScreenSaverTimer->setInterval(TimerIntervalMs(Config->ScreenSaverTime()));
-    RestPingTimer->stop();
     RestPingTimer->setInterval(TimerIntervalMs(Config->RestPingTime()));
+}
+
+void TfrmMain::ApplyConfig()
+{
+    RestPingTimer->stop();
+    ReadTimerIntervals();
     if (RESTPing) {
         RESTPing->Abort();
         RESTPing->SetBaseURL();
     }
-    for (TRESTBase *module : std::initializer_list<TRESTBase *>{
-             RESTSynchro, RESTAdvertSyncing, RESTPictureSyncing, RESTAppUpgrade}) {
-        if (module)
-            module->SetBaseURL();
-    }
+    for (TRESTBase *module : RequestModules())
+        module->SetBaseURL();
 }
 
 void TfrmMain::OverlayClick(const QPoint &AGlobalPos)

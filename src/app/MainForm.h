@@ -8,6 +8,7 @@
 #include <functional>
 
 class ERESTError;
+class TRESTBase;
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -112,6 +113,9 @@ private:
     void FormCreate();
     void BuildLayout();
     void FormShow();
+    // The data, advert, picture and upgrade modules that exist (the ping is apart: its failures
+    // touch no connection state).
+    static QList<TRESTBase *> RequestModules();
     void FormClose();
     void LoadStyle();
     // Keeps the notice over the middle area, where the tab control lies.
@@ -141,6 +145,8 @@ private:
     void LogoDblClick();
     // After the operator saved the configuration: the timer intervals and server address anew.
     void ApplyConfig();
+    // The session and ping timers' intervals from Config.
+    void ReadTimerIntervals();
     void OverlayClick(const QPoint &AGlobalPos);
 
     void AutoStartTimerTimer();

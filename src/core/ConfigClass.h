@@ -56,6 +56,8 @@ public:
     QString TempDir() const { return FTempDir; }
     // Major version in the high 16 bits, minor in the low 16 bits.
     quint32 AppVer() const { return FAppVer; }
+    int AppVerMajor() const { return static_cast<int>(FAppVer >> 16); }
+    int AppVerMinor() const { return static_cast<int>(FAppVer & 0xFFFF); }
     // "1.05" style text.
     QString AppVerStr() const { return FAppVerStr; }
     // Major as is, a point, minor with at least two digits: 1 and 5 give "1.05".

@@ -60,8 +60,8 @@ void TFolderListModule::RequestFileList(const TRequestCompleted &AOnCompleted)
     if (Config)
         SetBaseURL();
     TRESTParams params;
-    params.Add(QStringLiteral("folder"), FFolder);
-    params.Add(QStringLiteral("regex"), FileRegex);
+    params.Add(QStringLiteral("folder"), ListFolder());
+    params.Add(QStringLiteral("regex"), ListRegex());
     RequestAsync(QStringLiteral("files"), AOnCompleted, params);
 }
 

@@ -44,6 +44,11 @@ public:
     // The listing this module fills; null while the main screen has not created it.
     virtual TFolderFiles *Files() const = 0;
 
+    // The folder and file-name pattern the listing asks for; the download folder and
+    // FileRegex unless a module lists elsewhere.
+    virtual QString ListFolder() const { return FFolder; }
+    virtual QString ListRegex() const { return FileRegex; }
+
     // Empties the listing and asks for it again. AOnCompleted runs on the UI thread once an
     // answer (any status) has arrived. Nothing is sent while a listing is in flight.
     void RequestFileList(const TRequestCompleted &AOnCompleted);

@@ -606,13 +606,13 @@ std::unique_ptr<QLockFile> TAppUpgrade::TakeInstanceLock(const QString &AAppDir,
 
 // --- TRESTAppUpgrade ---
 
-const QString TRESTAppUpgrade::ListFolder = QStringLiteral("update_plate_wise");
-const QString TRESTAppUpgrade::ListRegex = QStringLiteral("plate_wise_\\d\\d_\\d\\d\\.zip");
-const QString TRESTAppUpgrade::DownloadFolder = QStringLiteral("update_PLATE_WISE");
+const QString TRESTAppUpgrade::UpgradeListFolder = QStringLiteral("update_plate_wise");
+const QString TRESTAppUpgrade::UpgradeListRegex = QStringLiteral("plate_wise_\\d\\d_\\d\\d\\.zip");
+const QString TRESTAppUpgrade::UpgradeDownloadFolder = QStringLiteral("update_PLATE_WISE");
 
 TRESTAppUpgrade::TRESTAppUpgrade(QObject *AParent)
     : TFolderListModule(QStringLiteral("RESTAppUpgrade"), QStringLiteral("RESTAppUpgrade"),
-                        DownloadFolder, AParent)
+                        UpgradeDownloadFolder, AParent)
 {
     FClassifyStartError = true;
 }
@@ -625,20 +625,6 @@ TRESTAppUpgrade::~TRESTAppUpgrade()
 TFolderFiles *TRESTAppUpgrade::Files() const
 {
     return UpgradeFiles;
-}
-
-void TRESTAppUpgrade::RequestFileList(const TRequestCompleted &AOnCompleted)
-{
-    LogDebug(QStringLiteral("RESTAppUpgrade.RequestFileList"));
-    if (!UpgradeFiles || ListInFlight())
-        return;
-    UpgradeFiles->Clear();
-    if (Config)
-        SetBaseURL();
-    TRESTParams params;
-    params.Add(QStringLiteral("folder"), ListFolder);
-    params.Add(QStringLiteral("regex"), ListRegex);
-    RequestAsync(QStringLiteral("files"), AOnCompleted, params);
 }
 
 bool TRESTAppUpgrade::DownloadRunning() const

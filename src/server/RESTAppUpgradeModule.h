@@ -116,13 +116,13 @@ public:
     ~TRESTAppUpgrade() override;
     TFolderFiles *Files() const override;
 
-    static const QString ListFolder;     // "update_plate_wise"
-    static const QString ListRegex;      // "plate_wise_\d\d_\d\d\.zip"
-    static const QString DownloadFolder; // "update_PLATE_WISE"
+    static const QString UpgradeListFolder;     // "update_plate_wise"
+    static const QString UpgradeListRegex;      // "plate_wise_\d\d_\d\d\.zip"
+    static const QString UpgradeDownloadFolder; // "update_PLATE_WISE"
 
-    // Empties UpgradeFiles and asks for the listing; AOnCompleted runs on the UI thread when
-    // an answer arrived. Nothing is sent while a listing is in flight.
-    void RequestFileList(const TRequestCompleted &AOnCompleted);
+    // Listed under another spelling than the one downloads use.
+    QString ListFolder() const override { return UpgradeListFolder; }
+    QString ListRegex() const override { return UpgradeListRegex; }
 
     // ASaved: the package of this download is now complete in FUpgradeFileName.
     using TFileDone = std::function<void(bool ASaved)>;
